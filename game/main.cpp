@@ -1,0 +1,5 @@
+// Entry point of Zelto.
+int main()
+{
+    return 0;
+}
