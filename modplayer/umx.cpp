@@ -1,0 +1,2 @@
+// Finds a module's tag inside an Unreal package.
+#include "loaders.h"
