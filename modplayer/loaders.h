@@ -1,0 +1,43 @@
+// Detectors, loaders, describers and Unreal package scans of every module format, in the dispatcher's order.
+#ifndef ZELTO_MODPLAYER_LOADERS_H
+#define ZELTO_MODPLAYER_LOADERS_H
+
+#include "kaplo.h"
+
+// Detectors give 1 when the file is of their format. Package scans give the
+// module's start inside an Unreal package (the dispatcher takes only a value
+// above 0). Loaders give a new module with its samples locked, or null with a
+// message in module_error_text. Describers give 1 or -1.
+
+// The player's own format (unsupported_formats.cpp until its reader lands).
+int detect_native_module(const char *path);
+KAPLO *read_native_module(PACKFILE *file);
+int describe_native_module(PACKFILE *file, MODULE_SUMMARY *out);
+
+// IT: recognised, not loaded (unsupported_formats.cpp for now).
+int detect_it_module(const char *path);
+int find_it_in_umx(const char *path);
+KAPLO *load_it_module(const char *path, int offset);
+int describe_it_module(const char *path, int offset, MODULE_SUMMARY *out);
+
+// XM (unsupported_formats.cpp until its loader lands).
+int detect_xm_module(const char *path);
+int find_xm_in_umx(const char *path);
+KAPLO *load_xm_module(const char *path, int offset);
+int describe_xm_module(const char *path, int offset, MODULE_SUMMARY *out);
+
+// S3M (load_s3m.cpp, umx.cpp).
+int detect_s3m_module(const char *path);
+int find_s3m_in_umx(const char *path);
+KAPLO *load_s3m_module(const char *path, int offset);
+int describe_s3m_module(const char *path, int offset, MODULE_SUMMARY *out);
+
+// MOD with 31 or 15 samples (load_mod.cpp).
+int detect_31_sample_mod(const char *path);
+int detect_15_sample_mod(const char *path);
+KAPLO *load_protracker_module(const char *path, int samples);
+int describe_protracker_module(const char *path, int samples, MODULE_SUMMARY *out);
+// Highest of n order entries plus one (1 for n = 0); also used by the S3M loader.
+int count_used_patterns(const int32_t *orders, int n);
+
+#endif
