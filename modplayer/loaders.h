@@ -26,7 +26,12 @@ int find_xm_in_umx(const char *path);
 KAPLO *load_xm_module(const char *path, int offset);
 int describe_xm_module(const char *path, int offset, MODULE_SUMMARY *out);
 
-// S3M (load_s3m.cpp, umx.cpp).
+// Unreal package scan (umx.cpp): the file offset (4..503) where the tag of
+// the given length starts, -1 when the file is no package or the tag is not
+// found, 0 when the file cannot be opened.
+int find_tag_in_umx(const char *path, const char *tag, int length);
+
+// S3M (load_s3m.cpp).
 int detect_s3m_module(const char *path);
 int find_s3m_in_umx(const char *path);
 KAPLO *load_s3m_module(const char *path, int offset);

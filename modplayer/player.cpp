@@ -180,8 +180,11 @@ int start_module_playback(KAPLO *module, int loop)
     if (current_module)
         halt_module_playback();
     playback_state.flags = module->flags;
-    for (int i = 0; i < 64; i++)
+    for (int i = 0; i < 64; i++) {
         reset_track(i, module);
+        voice_output[i] = VOICE_OUTPUT();
+        voice_output[i].position = -1;
+    }
     playback_state.tick = -1;
     playback_state.row = 0;
     playback_state.order = 0;

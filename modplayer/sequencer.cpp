@@ -70,8 +70,14 @@ long compute_tick_period(int tempo)
 
 int install_player_tick()
 {
+    // Without the library's timer (tests and tools that drive the tick by
+    // hand) there is nothing to install.
+    if (!timer_driver)
+        return -1;
     return install_int_ex(player_timer_tick, compute_tick_period(playback_state.tempo));
 }
+
+VOICE_OUTPUT voice_output[64];
 
 // ---- Row commands ----
 
@@ -548,6 +554,7 @@ static void start_track_row(KAPLO *m, int i)
 static void output_track(KAPLO *m, int i)
 {
     TRACK_STATE &t = track_states[i];
+    VOICE_OUTPUT &out = voice_output[i];
     int v = owned_voices[i];
     if (t.out_period < 4)
         t.out_period = 4;
@@ -573,9 +580,11 @@ static void output_track(KAPLO *m, int i)
             const SAMPLE *spl = &m->samples[t.sample];
             if (t.sample_offset >= 0 && (unsigned long)t.sample_offset < spl->len) {
                 voice_set_position(v, t.sample_offset);
+                out.position = t.sample_offset;
             } else if (m->sample_info[t.sample].loop_type & 1) {
                 // An offset past the end of a looped sample starts its loop.
                 voice_set_position(v, (int)spl->loop_start);
+                out.position = (int)spl->loop_start;
             } else {
                 // Past the end of an unlooped sample there is nothing to play.
                 voice_stop(v);
@@ -589,11 +598,15 @@ static void output_track(KAPLO *m, int i)
     if (t.period > 0) {
         int64_t f = (int64_t)compute_period_frequency(t.out_period) * playback_state.pitch_percent / 100;
         voice_set_frequency(v, (int)f);
+        out.frequency = (int)f;
     }
     step_envelope(&t.volume_envelope, 64, t.released);
     step_envelope(&t.pan_envelope, 32, t.released);
-    voice_set_volume(v, compute_voice_volume(i));
-    voice_set_pan(v, compute_voice_pan(i));
+    out.volume = compute_voice_volume(i);
+    out.pan = compute_voice_pan(i);
+    voice_set_volume(v, out.volume);
+    voice_set_pan(v, out.pan);
+    out.touched = -1;
     if (t.released == -1) {
         t.fadeout_level -= t.fadeout_step;
         if (t.fadeout_level < 0)
@@ -601,6 +614,8 @@ static void output_track(KAPLO *m, int i)
     }
     if (t.retrigger == -1) {
         voice_start(v);
+        out.started = -1;
+        out.sample = t.sample;
         t.retrigger = 0;
     }
 }
@@ -613,6 +628,11 @@ static void run_tick()
     int voice_count = clamp_int(playback_state.max_voices, 0, 64);
     int channels = channel_count_of(m);
     int voiced = channels < voice_count ? channels : voice_count;
+    for (int i = 0; i < voice_count; i++) {
+        voice_output[i].touched = 0;
+        voice_output[i].started = 0;
+        voice_output[i].position = -1;
+    }
 
     if (playback_state.forced_jump != 0 && take_forced_jump(m, voice_count))
         return;

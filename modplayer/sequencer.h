@@ -22,4 +22,17 @@ int install_player_tick();
 
 void lock_tick_code_and_state();
 
+// What the last tick handed to each track's voice, kept for tracing and
+// tests (the library's voice getters report nothing on a silent driver).
+struct VOICE_OUTPUT {
+    int touched;     // -1 when this tick's output reached the voice
+    int started;     // -1 when this tick (re)started the sample
+    int sample;      // 0-based sample the voice plays (last started)
+    int frequency;   // last frequency sent, 0 = none yet
+    int volume;      // last voice volume sent 0..255
+    int pan;         // last voice pan sent 0..255
+    int position;    // last position set by a sample offset, -1 none this tick
+};
+extern VOICE_OUTPUT voice_output[64];
+
 #endif
