@@ -13,19 +13,15 @@ struct HALL_ENTRY {
     int32_t score;
 };
 
-// The ten best games, best first.
+// The ten best games, best first; the defaults until a file is read.
 extern HALL_ENTRY hall_of_fame[HALL_SIZE];
-// The ten default records (names readable once unscramble_default_names ran).
-extern const HALL_ENTRY default_hall_of_fame[HALL_SIZE];
 
 // Turn the stored default names into text; once, at start-up.
 void unscramble_default_names(void);
-// Put the default records back into hall_of_fame.
-void restore_default_chart(void);
 
-// Read chart.cfg into hall_of_fame: 0 loaded, 1 wrong signature, 2 a
-// record's copies differ (or the file is damaged beyond them). The table
-// changes only on 0.
+// Read chart.cfg into hall_of_fame: 0 loaded; 1 wrong signature, or not a
+// chart at all (a stored name longer than the name field); 2 a record's two
+// copies differ. The table changes only on 0.
 int read_chart(void);
 // Write hall_of_fame to chart.cfg: 1 when it cannot be opened, else 0.
 int write_chart(void);

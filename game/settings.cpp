@@ -1,6 +1,15 @@
 // The settings file config.cfg: reading with repairs, writing, and the default files.
 #include "settings.h"
 
+#include <allegro.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "chart.h"
+#include "kaplo.h"
+#include "playfield.h"
+#include "startup.h"
+
 KEY_SET one_player_keys = {0, 0, 0, 0, 0};
 KEY_SET two_player_keys[2] = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
 int32_t change_background = -1;
@@ -19,8 +28,126 @@ const unsigned char default_config[CONFIG_FILE_SIZE] = {
     5, 2, 10, 5, 2, 10       // speeds of player 1, then player 2
 };
 
-void apply_config_bytes(const unsigned char *bytes, int count) {}
-void make_config_bytes(unsigned char bytes[CONFIG_FILE_SIZE]) {}
-void create_default_files(void) {}
-void load_config(void) {}
-void save_config(void) {}
+// How a byte of the file becomes a setting. A byte outside its range is
+// replaced by a fixed value (never clamped); levels are only rounded down.
+enum CONFIG_REPAIR {
+    KEEP_RANGE,   // low..high kept, anything else (and end of file) gives fallback
+    YES_NO,       // a signed byte: 0 gives 0, anything else (and end of file) -1
+    LEVEL,        // rounded down to a multiple of 17; end of file gives 0
+    VOICES        // 8, 16, 32, 64 kept, anything else gives 32
+};
+
+struct CONFIG_FIELD {
+    int32_t *setting;
+    CONFIG_REPAIR repair;
+    int low, high, fallback;
+};
+
+#define KEY_FIELD(k) {&(k), KEEP_RANGE, 0, 107, 0}
+#define SPEED_FIELDS(p) \
+    {&players[p].x_speed, KEEP_RANGE, 1, 20, 5}, \
+    {&players[p].y_speed, KEEP_RANGE, 0, 20, 2}, \
+    {&players[p].rotate_speed, KEEP_RANGE, 1, 20, 10}
+#define KEY_SET_FIELDS(s) \
+    KEY_FIELD((s).key_left), KEY_FIELD((s).key_right), KEY_FIELD((s).key_down), \
+    KEY_FIELD((s).key_rotate_ccw), KEY_FIELD((s).key_rotate_cw)
+
+// One row per byte of config.cfg, in file order.
+static const CONFIG_FIELD config_fields[CONFIG_FILE_SIZE] = {
+    KEY_SET_FIELDS(one_player_keys),
+    KEY_SET_FIELDS(two_player_keys[0]),
+    KEY_SET_FIELDS(two_player_keys[1]),
+    {&change_background, YES_NO, 0, 0, 0},
+    {&music_order, YES_NO, 0, 0, 0},
+    {&alpha_level, LEVEL, 0, 0, 0},
+    {&voice_count, VOICES, 0, 0, 0},
+    {&sfx_volume, LEVEL, 0, 0, 0},
+    {&music_volume, LEVEL, 0, 0, 0},
+    SPEED_FIELDS(0),
+    SPEED_FIELDS(1),
+};
+
+// Every file the game needs, in the order they are checked.
+static const char *const required_files[] = {
+    "music.lst", "starwars.mod", "letsdanc.s3m", "molvex.dat", "pictures.dat", "config.cfg", "chart.cfg",
+};
+
+// byte is 0..255, or -1 for end of file.
+static int32_t repair_config_byte(const CONFIG_FIELD &field, int byte)
+{
+    switch (field.repair) {
+    case KEEP_RANGE:
+        return byte >= field.low && byte <= field.high ? byte : field.fallback;
+    case YES_NO:
+        return byte == 0 ? 0 : -1;
+    case LEVEL:
+        return byte < 0 ? 0 : byte / 17 * 17;
+    case VOICES:
+        return byte == 8 || byte == 16 || byte == 32 || byte == 64 ? byte : 32;
+    }
+    return field.fallback;
+}
+
+void apply_config_bytes(const unsigned char *bytes, int count)
+{
+    for (int i = 0; i < CONFIG_FILE_SIZE; i++)
+        *config_fields[i].setting = repair_config_byte(config_fields[i], i < count ? bytes[i] : -1);
+}
+
+void make_config_bytes(unsigned char bytes[CONFIG_FILE_SIZE])
+{
+    for (int i = 0; i < CONFIG_FILE_SIZE; i++)
+        bytes[i] = (unsigned char)(*config_fields[i].setting & 255);
+}
+
+void create_default_files(void)
+{
+    if (exists("pictures.dat")) {
+        if (!exists("config.cfg")) {
+            FILE *file = fopen("config.cfg", "wb");
+            if (file) {
+                fwrite(default_config, 1, sizeof default_config, file);
+                fclose(file);
+            }
+        }
+        if (!exists("chart.cfg"))
+            write_chart();
+    }
+    for (const char *name : required_files)
+        if (!exists(name)) {
+            printf("Error : Unable to find %s\n", name);
+            exit(1);
+        }
+}
+
+void load_config(void)
+{
+    printf("Loading Config.cfg...");
+    FILE *file = fopen("config.cfg", "rb");
+    if (!file) {
+        printf("\n\n\nError : Unable to open Config.cfg\n\n");
+        exit(1);
+    }
+    unsigned char bytes[CONFIG_FILE_SIZE];
+    int count = 0;
+    // Bytes beyond the 27th are never read.
+    for (int c; count < CONFIG_FILE_SIZE && (c = fgetc(file)) != EOF; count++)
+        bytes[count] = (unsigned char)c;
+    apply_config_bytes(bytes, count);
+    set_music_master_volume(music_volume);
+    set_trans_blender(0, 0, 0, alpha_level);
+    fclose(file);
+    printf("\t\t\t OK\n");
+}
+
+void save_config(void)
+{
+    FILE *file = fopen("config.cfg", "wb");
+    if (!file)
+        abort_with_message("Error : Unable to open config.cfg\n");
+    unsigned char bytes[CONFIG_FILE_SIZE];
+    make_config_bytes(bytes);
+    for (unsigned char b : bytes)
+        fputc(b, file);
+    fclose(file);
+}
