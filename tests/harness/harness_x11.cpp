@@ -1,0 +1,181 @@
+// Harness X display side: keys through xdotool, the game window, screenshots through ImageMagick, the Num Lock state.
+#include "harness.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+static std::string seconds_text(int ms)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "%.3f", ms / 1000.0);
+    return text;
+}
+
+static bool run_xdotool(GAME *game, const std::vector<std::string> &arguments)
+{
+    if (game->display.empty())
+        return false;
+    std::vector<std::string> argv = { "xdotool" };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_tool(game, argv, nullptr) == 0;
+}
+
+// One xdotool run for the whole press, so the hold time is not stretched by
+// starting a second process.
+bool press_key(GAME *game, const std::string &keysym, int hold_ms)
+{
+    return run_xdotool(game, { "keydown", keysym, "sleep", seconds_text(hold_ms), "keyup", keysym });
+}
+
+bool key_down(GAME *game, const std::string &keysym)
+{
+    return run_xdotool(game, { "keydown", keysym });
+}
+
+bool key_up(GAME *game, const std::string &keysym)
+{
+    return run_xdotool(game, { "keyup", keysym });
+}
+
+// xdotool takes a number that is not a keysym name as a keycode.
+bool press_keycode(GAME *game, int keycode, int hold_ms)
+{
+    return press_key(game, std::to_string(keycode), hold_ms);
+}
+
+bool keycode_down(GAME *game, int keycode)
+{
+    return key_down(game, std::to_string(keycode));
+}
+
+bool keycode_up(GAME *game, int keycode)
+{
+    return key_up(game, std::to_string(keycode));
+}
+
+bool wait_for_window(GAME *game, int timeout_ms)
+{
+    long long end = now_ms() + timeout_ms;
+    for (;;) {
+        std::string found;
+        if (run_tool(game, { "xdotool", "search", "--onlyvisible", "--name", "." }, &found) == 0 && !found.empty())
+            return true;
+        if (now_ms() >= end || !is_game_running(game))
+            return false;
+        pump_terminal(game, 50);
+    }
+}
+
+// Skips blanks and "#" comments of a PPM header and reads one number.
+static bool read_ppm_number(const std::string &data, size_t *at, int *value)
+{
+    while (*at < data.size()) {
+        char c = data[*at];
+        if (c == '#') {
+            while (*at < data.size() && data[*at] != '\n')
+                (*at)++;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            (*at)++;
+        } else {
+            break;
+        }
+    }
+    size_t start = *at;
+    long number = 0;
+    while (*at < data.size() && data[*at] >= '0' && data[*at] <= '9' && number < 100000)
+        number = number * 10 + (data[(*at)++] - '0');
+    *value = (int)number;
+    return *at > start;
+}
+
+IMAGE take_screenshot(GAME *game)
+{
+    IMAGE image;
+    std::string data;
+    if (game->display.empty() ||
+        run_tool(game, { "import", "-display", game->display, "-window", "root", "-depth", "8", "ppm:-" }, &data) != 0)
+        return image;
+    if (data.size() < 2 || data[0] != 'P' || data[1] != '6')
+        return image;
+    size_t at = 2;
+    int width, height, maximum;
+    if (!read_ppm_number(data, &at, &width) || !read_ppm_number(data, &at, &height) ||
+        !read_ppm_number(data, &at, &maximum) || maximum != 255)
+        return image;
+    at++; // the one blank after the header
+    size_t size = (size_t)width * (size_t)height * 3;
+    if (at + size > data.size())
+        return image;
+    image.width = width;
+    image.height = height;
+    image.rgb.assign(data.begin() + (long)at, data.begin() + (long)(at + size));
+    return image;
+}
+
+RGB_PIXEL image_pixel(const IMAGE &image, int x, int y)
+{
+    RGB_PIXEL pixel = { -1, -1, -1 };
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return pixel;
+    const unsigned char *p = &image.rgb[((size_t)y * (size_t)image.width + (size_t)x) * 3];
+    pixel.r = p[0];
+    pixel.g = p[1];
+    pixel.b = p[2];
+    return pixel;
+}
+
+bool save_image(const IMAGE &image, const std::string &path)
+{
+    FILE *out = fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    fprintf(out, "P6\n%d %d\n255\n", image.width, image.height);
+    bool ok = fwrite(image.rgb.data(), 1, image.rgb.size(), out) == image.rgb.size();
+    return fclose(out) == 0 && ok;
+}
+
+long count_changed_pixels(const IMAGE &a, const IMAGE &b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return -1;
+    long changed = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
+            changed++;
+    return changed;
+}
+
+bool wait_for_screen_change(GAME *game, const IMAGE &reference, long min_pixels, int timeout_ms, IMAGE *result)
+{
+    long long end = now_ms() + timeout_ms;
+    for (;;) {
+        IMAGE shot = take_screenshot(game);
+        long changed = count_changed_pixels(reference, shot);
+        bool done = changed < 0 ? shot.width > 0 : changed >= min_pixels;
+        if (done || now_ms() >= end) {
+            if (result)
+                *result = shot;
+            return done;
+        }
+        pump_terminal(game, 50);
+    }
+}
+
+int is_num_lock_on(GAME *game)
+{
+    if (game->display.empty())
+        return -1;
+    Display *display = XOpenDisplay(game->display.c_str());
+    if (!display)
+        return -1;
+    int result = -1;
+    XkbStateRec state;
+    unsigned int mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+    if (mask && XkbGetState(display, XkbUseCoreKbd, &state) == Success)
+        result = (state.locked_mods & mask) ? 1 : 0;
+    XCloseDisplay(display);
+    return result;
+}

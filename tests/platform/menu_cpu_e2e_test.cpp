@@ -1,0 +1,32 @@
+// The game sitting in its main menu gives the processor back: a small fraction of one core.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
+{
+    GAME *game = launch_game(GAME_OPTIONS());
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(wait_for_text(game, "5. Exit", 20000)) << screen_text(game);
+    type_key(game, TERMINAL_DOWN);
+    type_key(game, TERMINAL_ENTER);
+    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 60000)) << screen_text(game);
+    type_key(game, " ");
+    ASSERT_TRUE(wait_for_window(game, 30000)) << screen_text(game);
+    // Let the menu come up and the music start.
+    long long settle = now_ms() + 3000;
+    while (now_ms() < settle)
+        pump_terminal(game, 50);
+    ASSERT_TRUE(is_game_running(game)) << screen_text(game);
+
+    double cpu_before = game_cpu_seconds(game);
+    long long start = now_ms();
+    while (now_ms() < start + 4000)
+        pump_terminal(game, 50);
+    double cpu_after = game_cpu_seconds(game);
+    double seconds = (now_ms() - start) / 1000.0;
+    ASSERT_TRUE(is_game_running(game));
+    double share = (cpu_after - cpu_before) / seconds;
+    EXPECT_LT(share, 0.25) << "the menu used " << share * 100 << "% of one core";
+    stop_game(game);
+}
