@@ -1,6 +1,7 @@
 // The rules of a field: piece tables, new-game set-up, fit test, stamping and row removal.
 #include "playfield.h"
 #include "playloop.h"
+#include "settings.h"
 
 #include <stdlib.h>
 
@@ -50,15 +51,34 @@ static bool is_inside_field(int c, int r)
     return c >= 0 && c < FIELD_COLUMNS && r >= 0 && r < FIELD_ROWS;
 }
 
+// The field cells a piece covers, in the order of its mask bits 0..15.
+struct PIECE_CELLS {
+    int count;
+    int column[16];
+    int row[16];
+};
+
+static PIECE_CELLS find_piece_cells(int x, int y, int piece, int rotation)
+{
+    PIECE_CELLS cells = {};
+    int32_t mask = piece_shapes[piece].masks[rotation];
+    for (int i = 0; i < 16; i++) {
+        if (mask & (1 << i)) {
+            cells.column[cells.count] = x + i % 4;
+            cells.row[cells.count] = y + i / 4;
+            cells.count++;
+        }
+    }
+    return cells;
+}
+
 int test_piece_fits(int p, int x, int y, int piece, int rotation)
 {
     const PLAYER_STATE *player = &players[p];
-    int32_t mask = piece_shapes[piece].masks[rotation];
-    for (int i = 0; i < 16; i++) {
-        if (!(mask & (1 << i)))
-            continue;
-        int c = x + i % 4;
-        int r = y + i / 4;
+    PIECE_CELLS covered = find_piece_cells(x, y, piece, rotation);
+    for (int k = 0; k < covered.count; k++) {
+        int c = covered.column[k];
+        int r = covered.row[k];
         if (c < 0 || c >= FIELD_COLUMNS)
             return -1;
         if (r >= FIELD_ROWS)
@@ -75,12 +95,10 @@ int test_piece_fits(int p, int x, int y, int piece, int rotation)
 static void write_piece(int p, int x, int y, int piece, int rotation, int32_t value)
 {
     PLAYER_STATE *player = &players[p];
-    int32_t mask = piece_shapes[piece].masks[rotation];
-    for (int i = 0; i < 16; i++) {
-        if (!(mask & (1 << i)))
-            continue;
-        int c = x + i % 4;
-        int r = y + i / 4;
+    PIECE_CELLS covered = find_piece_cells(x, y, piece, rotation);
+    for (int k = 0; k < covered.count; k++) {
+        int c = covered.column[k];
+        int r = covered.row[k];
         if (is_inside_field(c, r))
             player->cells[c][r] = value;
     }
@@ -190,12 +208,19 @@ static void fill_junk_rows(int height)
     }
 }
 
-static void set_layout(PLAYER_STATE *player, int field_x, int field_y, int box_x, int box_y)
+// Screen position and keys; the key set keeps another order, so the copy goes by name.
+static void set_layout(PLAYER_STATE *player, int field_x, int field_y, int box_x, int box_y,
+                       const KEY_SET *keys)
 {
     player->field_x = field_x;
     player->field_y = field_y;
     player->box_x = box_x;
     player->box_y = box_y;
+    player->key_down = keys->key_down;
+    player->key_left = keys->key_left;
+    player->key_right = keys->key_right;
+    player->key_rotate_cw = keys->key_rotate_cw;
+    player->key_rotate_ccw = keys->key_rotate_ccw;
 }
 
 void setup_players(int player_count, int level, int height)
@@ -210,10 +235,10 @@ void setup_players(int player_count, int level, int height)
             fill_junk_rows(height);
     }
     if (player_count == 1) {
-        set_layout(&players[0], 225, 31, 55, 31);
+        set_layout(&players[0], 225, 31, 55, 31, &one_player_keys);
     } else {
-        set_layout(&players[0], 36, 31, 263, 31);
-        set_layout(&players[1], 413, 31, 263, 259);
+        set_layout(&players[0], 36, 31, 263, 31, &two_player_keys[0]);
+        set_layout(&players[1], 413, 31, 263, 259, &two_player_keys[1]);
     }
     if (!resuming) {
         players[0].playing = 1;

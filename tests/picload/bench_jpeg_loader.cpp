@@ -1,0 +1,53 @@
+// Decode time of a 640 x 480 background: the loader against libjpeg's own decode to RGB.
+#include "jpeg_fixtures.h"
+#include "jpeg_loader.h"
+
+#include <benchmark/benchmark.h>
+#include <errno.h>
+#include <filesystem>
+#include <stdlib.h>
+
+static std::string picture_path;
+static BYTES picture;
+
+static void load_with_loader(benchmark::State &state, int depth)
+{
+    set_color_depth(depth);
+    for (auto _ : state) {
+        BITMAP *bmp = load_jpeg(picture_path.c_str(), nullptr);
+        if (!bmp) {
+            state.SkipWithError("load_jpeg failed");
+            break;
+        }
+        destroy_bitmap(bmp);
+    }
+}
+
+static void BM_load_jpeg_16(benchmark::State &state) { load_with_loader(state, 16); }
+static void BM_load_jpeg_32(benchmark::State &state) { load_with_loader(state, 32); }
+
+static void BM_libjpeg_to_rgb(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DECODED d = decode_reference(picture, false, 1, false);
+        benchmark::DoNotOptimize(d.samples.data());
+    }
+}
+
+BENCHMARK(BM_libjpeg_to_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_jpeg_16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_jpeg_32)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return 1;
+    std::string folder = make_temp_folder("bench");
+    picture = encode_jpeg({640, 480, 3, false, 0, 85, false});
+    picture_path = folder + "/background.jpg";
+    write_file(picture_path, picture);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
