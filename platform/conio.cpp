@@ -23,6 +23,9 @@ static volatile sig_atomic_t terminal_is_raw;
 static volatile sig_atomic_t output_changed;
 static struct termios saved_termios;
 static struct sigaction previous_actions[GUARDED_SIGNAL_COUNT];
+// Set once a signal was handed on to the handler found before ours: a handler
+// that re-raises the signal (Allegro's does) must not be entered a second time.
+static volatile sig_atomic_t handed_on[GUARDED_SIGNAL_COUNT];
 
 static int current_foreground = LIGHTGRAY;
 static int current_background = BLACK;
@@ -67,8 +70,9 @@ static void handle_guarded_signal(int signal_number)
 {
     put_terminal_back();
     for (int i = 0; i < GUARDED_SIGNAL_COUNT; i++) {
-        if (GUARDED_SIGNALS[i] != signal_number)
+        if (GUARDED_SIGNALS[i] != signal_number || handed_on[i])
             continue;
+        handed_on[i] = 1;
         struct sigaction *previous = &previous_actions[i];
         if (previous->sa_flags & SA_SIGINFO) {
             if (previous->sa_sigaction) {

@@ -76,14 +76,16 @@ TEST(Console, TerminalIsPutBackAfterExitOne)
 
 TEST(Console, TerminalIsPutBackOnSignals)
 {
-    // Ctrl+C typed on the terminal, and SIGTERM; with and without Allegro's
-    // own signal handlers installed after ours.
+    // Ctrl+C typed on the terminal, and SIGTERM; without Allegro, with
+    // Allegro's own handlers installed after ours, and with ours put in front
+    // of Allegro's again.
     const struct { const char *mode; int signal_number; } cases[] = {
-        { "keys", SIGINT }, { "keys", SIGTERM }, { "allegro", SIGINT }, { "allegro", SIGTERM },
+        { "keys", SIGINT },    { "keys", SIGTERM },    { "allegro", SIGINT },
+        { "allegro", SIGTERM }, { "guarded", SIGINT }, { "guarded", SIGTERM },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + strsignal(c.signal_number));
-        bool allegro = std::string(c.mode) == "allegro";
+        bool allegro = std::string(c.mode) != "keys";
         GAME *probe = start_probe(c.mode, allegro ? "waiting" : "ready");
         ASSERT_TRUE(probe);
         if (allegro) {

@@ -5,6 +5,7 @@
 //   fatal    print "ready", wait for one key, print an error line and exit(1)
 //   allegro  install Allegro (it puts in its own signal handlers), wait for
 //            one terminal key, print "ready", then wait for a signal
+//   guarded  the same, with guard_terminal called again after Allegro
 #include <allegro.h>
 #include <errno.h>
 #include <stdio.h>
@@ -35,13 +36,15 @@ static int run_fatal(void)
     exit(1);
 }
 
-static int run_allegro(void)
+static int run_allegro(bool guard_again)
 {
     _setcursortype(_NOCURSOR);
     if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
         printf("Error : no display\n");
         return 1;
     }
+    if (guard_again)
+        guard_terminal();
     install_timer();
     cprintf("waiting\r\n");
     read_terminal_key();
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
     const char *mode = argc > 1 ? argv[1] : "keys";
     if (!strcmp(mode, "fatal"))
         return run_fatal();
-    if (!strcmp(mode, "allegro"))
-        return run_allegro();
+    if (!strcmp(mode, "allegro") || !strcmp(mode, "guarded"))
+        return run_allegro(!strcmp(mode, "guarded"));
     return run_keys();
 }
