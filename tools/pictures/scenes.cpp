@@ -1,0 +1,241 @@
+// Paints the seven backgrounds: a mountain sunset, a plasma, tumbling blocks, a nebula,
+// a beach, an aurora over snow, and a fractal coastline.
+#include "scenes.h"
+
+#include <cmath>
+#include <functional>
+
+#include "paint.h"
+
+static const double PI = 3.14159265358979323846;
+static const double W = SCENE_W, H = SCENE_H;
+
+static PICTURE make_canvas() {
+  PICTURE p;
+  p.w = SCENE_W;
+  p.h = SCENE_H;
+  p.rgb.assign(SCENE_W * SCENE_H, 0);
+  return p;
+}
+
+static void paint_all(PICTURE &p, const std::function<COLOUR(int, int)> &shade) {
+  for (int y = 0; y < p.h; y++)
+    for (int x = 0; x < p.w; x++) p.rgb[y * p.w + x] = pack_colour(shade(x, y));
+}
+
+// Colour of a gradient given as stops (position 0..1, colour).
+struct STOP {
+  double at;
+  COLOUR c;
+};
+static COLOUR get_gradient(const STOP *stops, int n, double t) {
+  if (t <= stops[0].at) return stops[0].c;
+  for (int i = 1; i < n; i++)
+    if (t <= stops[i].at) return mix_colours(stops[i - 1].c, stops[i].c, (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at));
+  return stops[n - 1].c;
+}
+
+// A ridge line: the height of a mountain range at x, in pixels from the top.
+static double get_ridge(double x, double base, double amp, double scale, int seed) {
+  return base - amp * get_fractal_noise(x / scale, seed * 7.0, 5, seed);
+}
+
+static PICTURE paint_sunset() {
+  PICTURE p = make_canvas();
+  static const STOP sky[] = {{0.0, {0.10, 0.07, 0.28}}, {0.30, {0.45, 0.18, 0.45}},
+                             {0.50, {0.92, 0.42, 0.38}}, {0.64, {1.00, 0.74, 0.38}}};
+  const double sun_x = 0.68 * W, sun_y = 0.52 * H, lake = 0.80 * H;
+  static const COLOUR ranges[3] = {{0.55, 0.32, 0.52}, {0.34, 0.18, 0.40}, {0.14, 0.08, 0.22}};
+  paint_all(p, [&](int x, int y) {
+    COLOUR c = get_gradient(sky, 4, y / H);
+    double d = std::hypot(x - sun_x, y - sun_y);
+    double glow = std::exp(-d / 90.0) * 0.55;
+    c = mix_colours(c, {1.0, 0.92, 0.65}, clamp01(glow));
+    if (d < 42) c = mix_colours(c, {1.0, 0.95, 0.78}, smooth_step(42, 39, d));
+    for (int i = 0; i < 3; i++) {
+      double top = get_ridge(x, 0.62 * H + i * 0.07 * H, 150 - i * 35, 220 - i * 50, 3 + i);
+      if (y >= top) {
+        double haze = 0.25 * (2 - i) / 2.0;
+        COLOUR rock = mix_colours(ranges[i], {1.0, 0.7, 0.45}, haze);
+        // a lighter rim where the low sun catches the ridge
+        c = mix_colours(rock, {0.95, 0.55, 0.45}, smooth_step(6, 0, y - top) * (0.5 - i * 0.15));
+      }
+    }
+    return c;
+  });
+  // The lake mirrors what lies above its shore line, rippled and darkened.
+  for (int y = (int)lake; y < p.h; y++)
+    for (int x = 0; x < p.w; x++) {
+      double depth = (y - lake) / (H - lake);
+      int sx = (int)(x + 4 * std::sin(y * 0.9 + x * 0.02) * (0.3 + depth));
+      int sy = (int)(2 * lake - y);
+      sx = sx < 0 ? 0 : (sx >= p.w ? p.w - 1 : sx);
+      COLOUR c = unpack_colour(p.rgb[sy * p.w + sx]);
+      c = mix_colours(c, {0.10, 0.06, 0.20}, 0.35 + 0.3 * depth);
+      if ((y % 3) == 0) c = mix_colours(c, {1.0, 0.8, 0.6}, 0.06);
+      p.rgb[y * p.w + x] = pack_colour(c);
+    }
+  return p;
+}
+
+static PICTURE paint_plasma() {
+  PICTURE p = make_canvas();
+  paint_all(p, [&](int x, int y) {
+    double v = std::sin(x / 37.0) + std::sin(y / 23.0 + std::sin(x / 61.0)) + std::sin((x + y) / 41.0) +
+               std::sin(std::hypot(x - 320.0, y - 200.0) / 29.0);
+    double t = v * 0.16;
+    COLOUR c = {0.5 + 0.5 * std::cos(2 * PI * (t + 0.00)), 0.5 + 0.5 * std::cos(2 * PI * (t + 0.30)),
+                0.5 + 0.5 * std::cos(2 * PI * (t + 0.62))};
+    return mix_colours(c, {0.35, 0.25, 0.45}, 0.25);
+  });
+  return p;
+}
+
+// Tumbling blocks: a hexagon grid where each hexagon is a cube seen from a corner.
+static PICTURE paint_cubes() {
+  PICTURE p = make_canvas();
+  const double r = 34;  // hexagon centre to corner
+  paint_all(p, [&](int px, int py) {
+    double x = px, y = py;
+    double q = (std::sqrt(3.0) / 3 * x - y / 3.0) / r, s = (2.0 / 3 * y) / r;
+    // round the axial position to the nearest hexagon
+    double cx = q, cz = s, cy = -cx - cz;
+    double rx = std::round(cx), ry = std::round(cy), rz = std::round(cz);
+    double dx = std::fabs(rx - cx), dy = std::fabs(ry - cy), dz = std::fabs(rz - cz);
+    if (dx > dy && dx > dz)
+      rx = -ry - rz;
+    else if (dy > dz)
+      ry = -rx - rz;
+    else
+      rz = -rx - ry;
+    double hx = r * std::sqrt(3.0) * (rx + rz / 2), hy = r * 1.5 * rz;
+    double ang = std::atan2(-(y - hy), x - hx) * 180 / PI;
+    if (ang < 0) ang += 360;
+    double face = (ang >= 30 && ang < 150) ? 1.0 : ((ang >= 150 && ang < 270) ? 0.68 : 0.42);
+    double along = (hx / W) * 0.6 + (hy / H) * 0.4;
+    double jitter = get_hash01((int)rx, (int)rz, 11) * 0.12;
+    COLOUR base = mix_colours({0.10, 0.62, 0.70}, {0.55, 0.25, 0.72}, clamp01(along + jitter - 0.06));
+    COLOUR c = {base.r * face, base.g * face, base.b * face};
+    // soft edges where the faces meet
+    double edge = std::min(std::fabs(std::fmod(ang + 360 - 30, 120.0)), 120 - std::fabs(std::fmod(ang + 360 - 30, 120.0)));
+    double dist = std::hypot(x - hx, y - hy);
+    c = mix_colours(c, {0.05, 0.05, 0.1}, smooth_step(2.5, 0, edge * dist * PI / 180) * 0.35);
+    return mix_colours(c, {1, 1, 1}, face > 0.9 ? 0.08 : 0.0);
+  });
+  return p;
+}
+
+// Sparse stars: brightness at a pixel, 0 almost everywhere.
+static double get_star(int x, int y, int seed, double density) {
+  double h = get_hash01(x, y, seed);
+  if (h > density) return 0;
+  return 0.35 + 0.65 * get_hash01(x, y, seed + 1);
+}
+
+static PICTURE paint_nebula() {
+  PICTURE p = make_canvas();
+  paint_all(p, [&](int x, int y) {
+    double wx = x / 210.0, wy = y / 210.0;
+    double warp = get_fractal_noise(wx * 1.3, wy * 1.3, 4, 21);
+    double d = get_fractal_noise(wx + warp * 1.6, wy + warp * 1.2, 6, 5);
+    double tint = get_fractal_noise(wx * 0.7 + 3, wy * 0.7, 3, 9);
+    COLOUR c = {0.02, 0.02, 0.07};
+    double cloud = smooth_step(0.38, 0.78, d);
+    COLOUR gas = mix_colours({0.55, 0.12, 0.55}, {0.15, 0.35, 0.85}, smooth_step(0.35, 0.65, tint));
+    gas = mix_colours(gas, {1.0, 0.55, 0.35}, smooth_step(0.62, 0.85, d) * 0.7);
+    c = mix_colours(c, gas, cloud);
+    double st = get_star(x, y, 77, 0.0025) + 0.5 * get_star(x / 2, y / 2, 78, 0.0006);
+    return mix_colours(c, {1, 1, 1}, clamp01(st));
+  });
+  return p;
+}
+
+static PICTURE paint_beach() {
+  PICTURE p = make_canvas();
+  static const STOP sky[] = {{0.0, {0.18, 0.45, 0.85}}, {0.5, {0.70, 0.86, 0.98}}};
+  const double horizon = 0.50 * H;
+  paint_all(p, [&](int x, int y) {
+    double shore = 0.80 * H + 10 * std::sin(x / 70.0) + 6 * std::sin(x / 23.0 + 1);
+    if (y < horizon) {
+      COLOUR c = get_gradient(sky, 2, y / H);
+      double cl = get_fractal_noise(x / 160.0, y / 60.0, 5, 41);
+      double amount = smooth_step(0.52, 0.75, cl) * (0.4 + 0.6 * (y / horizon));
+      return mix_colours(c, {1, 1, 1}, amount * 0.9);
+    }
+    if (y < shore) {
+      double t = (y - horizon) / (shore - horizon);
+      COLOUR c = mix_colours({0.05, 0.28, 0.55}, {0.10, 0.65, 0.70}, t);
+      double wave = std::sin(x / (9.0 + 20 * t) + y * (0.8 - 0.5 * t) + 4 * get_value_noise(x / 50.0, y / 8.0, 3));
+      c = mix_colours(c, {0.85, 0.95, 1.0}, smooth_step(0.75, 1.0, wave) * (0.15 + 0.25 * t));
+      double glitter = std::exp(-std::fabs(x - 420.0) / 60.0) * (1 - t) * smooth_step(0.9, 1.0, wave);
+      c = mix_colours(c, {1, 1, 0.9}, clamp01(glitter));
+      // white foam along the water's edge
+      return mix_colours(c, {0.97, 0.98, 1.0}, smooth_step(8, 0, shore - y) * 0.85);
+    }
+    double grain = get_hash01(x, y, 5) * 0.06;
+    double wet = smooth_step(30, 0, y - shore);
+    COLOUR sand = mix_colours({0.93, 0.82, 0.60}, {0.70, 0.58, 0.42}, wet * 0.7);
+    return COLOUR{sand.r - grain, sand.g - grain, sand.b - grain};
+  });
+  return p;
+}
+
+static PICTURE paint_aurora() {
+  PICTURE p = make_canvas();
+  static const STOP sky[] = {{0.0, {0.01, 0.02, 0.08}}, {0.75, {0.04, 0.12, 0.20}}};
+  paint_all(p, [&](int x, int y) {
+    COLOUR c = get_gradient(sky, 2, y / H);
+    c = mix_colours(c, {1, 1, 1}, get_star(x, y, 13, 0.0018));
+    double line = 0.34 * H + 45 * std::sin(x / 95.0) + 22 * std::sin(x / 37.0 + 1.3);
+    double rays = 0.55 + 0.45 * std::sin(x / 6.0 + 3 * std::sin(x / 53.0));
+    rays *= 0.6 + 0.4 * get_fractal_noise(x / 40.0, 0.5, 3, 8);
+    double above = line - y;
+    double glow = above > 0 ? std::exp(-above / 110.0) : smooth_step(-12, 0, above);
+    double strength = clamp01(glow * rays * 0.9);
+    COLOUR light = mix_colours({0.25, 1.0, 0.55}, {0.55, 0.30, 0.95}, smooth_step(0, 160, above));
+    c = mix_colours(c, light, strength);
+    double hill = get_ridge(x, 0.86 * H, 90, 260, 17);
+    if (y > hill) {
+      double shade = 0.55 + 0.45 * smooth_step(40, 0, y - hill);
+      COLOUR snow = mix_colours({0.35, 0.45, 0.60}, {0.80, 0.90, 0.95}, shade * 0.8);
+      c = mix_colours(snow, {0.3, 0.9, 0.6}, 0.08 * smooth_step(20, 0, y - hill));
+    }
+    return c;
+  });
+  return p;
+}
+
+static PICTURE paint_fractal() {
+  PICTURE p = make_canvas();
+  const double cx = -0.7435, cy = 0.1314, width = 0.06;
+  paint_all(p, [&](int x, int y) {
+    double re = cx + (x - W / 2) / W * width, im = cy + (y - H / 2) / W * width;
+    double zr = 0, zi = 0;
+    int n = 0;
+    const int limit = 300;
+    while (n < limit && zr * zr + zi * zi < 256) {
+      double t = zr * zr - zi * zi + re;
+      zi = 2 * zr * zi + im;
+      zr = t;
+      n++;
+    }
+    if (n >= limit) return COLOUR{0.03, 0.02, 0.10};
+    double nu = n + 1 - std::log2(std::log2(zr * zr + zi * zi) / 2);
+    double t = nu * 0.035;
+    return COLOUR{0.5 + 0.45 * std::cos(2 * PI * (t + 0.55)), 0.5 + 0.40 * std::cos(2 * PI * (t + 0.70)),
+                  0.55 + 0.45 * std::cos(2 * PI * (t + 0.88))};
+  });
+  return p;
+}
+
+PICTURE make_scene(int k) {
+  switch (k) {
+    case 0: return paint_sunset();
+    case 1: return paint_plasma();
+    case 2: return paint_cubes();
+    case 3: return paint_nebula();
+    case 4: return paint_beach();
+    case 5: return paint_aurora();
+    default: return paint_fractal();
+  }
+}
