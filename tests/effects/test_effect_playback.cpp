@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "effects.h"
+#include "sequencer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,13 @@ struct CELL {
 
 // Plays a one-channel module of the given rows and records probe() once per tick.
 std::vector<int> play_cells(const std::vector<CELL> &cells, int rows, int ticks,
-                            const std::function<int()> &probe, int speed = 6)
+                            const std::function<int()> &probe, int speed = 6,
+                            const std::function<void(KAPLO *)> &prepare = nullptr)
 {
     KAPLO *module = build_test_module(1, rows, 1);
     module->speed = speed;
+    if (prepare)
+        prepare(module);
     for (const CELL &c : cells)
         put_cell(module, 0, c.row, 0, c.sample, c.note, c.volume_column, c.command, c.param);
     start_test_module(module);
@@ -190,6 +194,35 @@ TEST(EffectPlayback, MultiRetrigger)
         30, 30, 30, 30, 30, 30, // Q82: retriggers, volume unchanged
     };
     EXPECT_EQ(got, expected);
+}
+
+TEST(EffectPlayback, RetriggersStartTheSampleAgain)
+{
+    std::vector<CELL> cells = {
+        {0, 1, NOTE_C, 0, CMD_MULTI_RETRIGGER, 0x82},
+        {1, 0, 0, 0, CMD_MULTI_RETRIGGER, 0x00},
+        {2, 1, NOTE_C, 0, CMD_MULTI_RETRIGGER, 0x13},
+        {3, 2, 0, 0, 0, 0},
+        {4, 2, 0, 0, 0, 0},
+        {5, 0, 0, 0, CMD_EXTENDED, 0x92},
+    };
+    auto quiet_second_sample = [](KAPLO *m) { m->sample_info[1].volume = 30; };
+    std::vector<int> started = play_cells(cells, 6, 36, [] { return voice_output[0].started == -1 ? 1 : 0; },
+                                          6, quiet_second_sample);
+    std::vector<int> expected = {
+        1, 0, 1, 0, 1, 0, // note, Q82: every 2 ticks
+        0, 0, 1, 0, 1, 0, // Q00 keeps the interval
+        1, 0, 0, 1, 0, 0, // note, Q13: tick 3 only
+        1, 0, 0, 0, 0, 0, // a different sample alone starts at the old pitch
+        0, 0, 0, 0, 0, 0, // the same sample alone does not restart
+        0, 0, 1, 0, 1, 0, // E92
+    };
+    EXPECT_EQ(started, expected);
+    std::vector<int> volume = play_cells(cells, 6, 36, probe_volume, 6, quiet_second_sample);
+    EXPECT_EQ(volume[17], 63); // Q13 took 1 off
+    EXPECT_EQ(volume[18], 30); // the second sample's volume
+    std::vector<int> period = play_cells(cells, 6, 36, probe_out_period, 6, quiet_second_sample);
+    EXPECT_EQ(period[18], 1712);
 }
 
 TEST(EffectPlayback, NoteCutAndCutByCommand)
