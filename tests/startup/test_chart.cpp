@@ -15,36 +15,6 @@
 
 namespace {
 
-// A file built by hand, byte by byte, with masks of the test's choosing.
-struct MASKED_WRITER {
-    BYTES bytes;
-    int mask = 0x3c;
-    void byte(int b)
-    {
-        mask = (mask * 73 + 41) & 255;
-        bytes.push_back((unsigned char)mask);
-        bytes.push_back((unsigned char)((b + mask) & 255));
-    }
-    void value(uint32_t v)
-    {
-        for (int s = 0; s < 32; s += 8)
-            byte((v >> s) & 255);
-    }
-    void signature()
-    {
-        for (int b : {23, 34, 255, 2})
-            byte(b);
-    }
-    void record(int lines, int score, const char *name)
-    {
-        value((uint32_t)lines);
-        value((uint32_t)score);
-        value((uint32_t)strlen(name));
-        for (const char *c = name; *c; c++)
-            byte((unsigned char)*c);
-    }
-};
-
 void fill_table()
 {
     for (int i = 0; i < HALL_SIZE; i++) {

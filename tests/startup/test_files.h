@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -38,5 +40,35 @@ inline void write_whole(const char *name, const BYTES &bytes)
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
+
+// A file built by hand, byte by byte, with masks of the test's choosing.
+struct MASKED_WRITER {
+    BYTES bytes;
+    int mask = 0x3c;
+    void byte(int b)
+    {
+        mask = (mask * 73 + 41) & 255;
+        bytes.push_back((unsigned char)mask);
+        bytes.push_back((unsigned char)((b + mask) & 255));
+    }
+    void value(uint32_t v)
+    {
+        for (int s = 0; s < 32; s += 8)
+            byte((v >> s) & 255);
+    }
+    void signature()
+    {
+        for (int b : {23, 34, 255, 2})
+            byte(b);
+    }
+    void record(int lines, int score, const char *name)
+    {
+        value((uint32_t)lines);
+        value((uint32_t)score);
+        value((uint32_t)strlen(name));
+        for (const char *c = name; *c; c++)
+            byte((unsigned char)*c);
+    }
+};
 
 #endif
