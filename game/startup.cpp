@@ -12,6 +12,7 @@
 #include "amp.h"
 #include "chart.h"
 #include "conio.h"
+#include "dialog.h"
 #include "dpmi.h"
 #include "kaplo.h"
 #include "music.h"
@@ -77,15 +78,6 @@ void print_title_bar(void)
     print_centred_line(1, title);
 }
 
-// A menu list ends at the first string whose first byte is below 32.
-static int count_text_menu_items(const char *const *items)
-{
-    int n = 0;
-    while ((unsigned char)items[n][0] >= 32)
-        n++;
-    return n;
-}
-
 static void print_text_menu_line(const char *const *items, int column, int row, int i, bool selected)
 {
     if (selected)
@@ -98,7 +90,8 @@ static void print_text_menu_line(const char *const *items, int column, int row, 
 
 int run_text_menu(const char *const *items, int column, int row)
 {
-    int n = count_text_menu_items(items);
+    // The list only is read; the menu engine counts lists of either kind.
+    int n = count_menu_items(const_cast<char *const *>(items));
     for (int i = 0; i < n; i++) {
         gotoxy(column, row + i);
         printf("%s", items[i]);

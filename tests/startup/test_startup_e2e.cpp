@@ -143,6 +143,19 @@ bool start_and_choose_depth(GAME *game, const GAME_OPTIONS &options, int downs)
     return true;
 }
 
+// A prepared folder started with the sound mode, a depth chosen, up to the
+// key prompt with the whole screen read.
+bool start_to_key_prompt(GAME *game, SOUND_MODE sound, int downs, const std::string &program = "")
+{
+    GAME_OPTIONS options;
+    options.sound = sound;
+    options.program = program;
+    if (!start_and_choose_depth(game, options, downs) || !wait_for_text(game, "Press any key to continue", WAIT_MS))
+        return false;
+    pump_terminal(game, 300);
+    return true;
+}
+
 void expect_colours(GAME *game, int column, int row, int length, int foreground, int background, const char *what)
 {
     for (int c = column; c < column + length; c++) {
@@ -238,11 +251,7 @@ TEST(ColourDepthMenu, ExitItemEndsWithStatusZero)
 TEST(Startup, EveryLineInOrderThenAKeyOpensTheWindow)
 {
     GAME *game = prepare_start_folder();
-    GAME_OPTIONS options;
-    options.sound = SOUND_DISCARD;
-    ASSERT_TRUE(start_and_choose_depth(game, options, 1));
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", WAIT_MS)) << screen_text(game);
-    pump_terminal(game, 300);
+    ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, 1)) << screen_text(game);
 
     const char *const lines[] = {
         "", "", "Initializing...", "", "",
@@ -284,11 +293,7 @@ TEST(Startup, EveryLineInOrderThenAKeyOpensTheWindow)
 TEST(Startup, NoSoundDeviceGoesOnWithoutDigitalSound)
 {
     GAME *game = prepare_start_folder();
-    GAME_OPTIONS options;
-    options.sound = SOUND_NONE;
-    ASSERT_TRUE(start_and_choose_depth(game, options, 0));
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", WAIT_MS)) << screen_text(game);
-    pump_terminal(game, 300);
+    ASSERT_TRUE(start_to_key_prompt(game, SOUND_NONE, 0)) << screen_text(game);
     EXPECT_EQ(trimmed_line(game, 8), expand_tabs("Initializing Sound Card...\t\t Not Detected"));
     EXPECT_EQ(trimmed_line(game, 9), expand_tabs("Installing KAPLO...\t\t\t OK"));
     type_key(game, " ");
@@ -300,10 +305,7 @@ TEST(Startup, EmptySettingsFileLoadsRepairedAndStaysAsItIs)
 {
     GAME *game = prepare_start_folder();
     write_run_file(game, "config.cfg", "");
-    GAME_OPTIONS options;
-    options.sound = SOUND_DISCARD;
-    ASSERT_TRUE(start_and_choose_depth(game, options, 0));
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", WAIT_MS)) << screen_text(game);
+    ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, 0)) << screen_text(game);
     EXPECT_EQ(trimmed_line(game, 7), expand_tabs("Loading Config.cfg...\t\t\t OK"));
     EXPECT_EQ(trimmed_line(game, 9), expand_tabs("Installing KAPLO...\t\t\t OK"));   // 32 voices, 28 to the player
     EXPECT_EQ(read_run_file(game, "config.cfg"), "");
@@ -345,11 +347,7 @@ TEST(Startup, DamagedHallOfFameIsRestored)
         GAME *game = prepare_start_folder();
         std::string damaged = c.contents();
         write_run_file(game, "chart.cfg", damaged);
-        GAME_OPTIONS options;
-        options.sound = SOUND_DISCARD;
-        ASSERT_TRUE(start_and_choose_depth(game, options, 0));
-        ASSERT_TRUE(wait_for_text(game, "Press any key to continue", WAIT_MS)) << screen_text(game);
-        pump_terminal(game, 300);
+        ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, 0)) << screen_text(game);
         EXPECT_EQ(trimmed_line(game, 14), expand_tabs(c.status));
         EXPECT_EQ(trimmed_line(game, 17), c.restore);
         EXPECT_EQ(trimmed_line(game, 22), "Press any key to continue");
@@ -506,11 +504,7 @@ TEST(StartupColours, DatafileBitmapsShowTheirTrueColoursAtEveryDepth)
                 write_run_file(game, "molvex.dat", make_fixture_datafile(depths[downs]));
             std::vector<STORED_BITMAP> stored = read_stored_bitmaps(read_run_file(game, "molvex.dat"));
             ASSERT_FALSE(stored.empty());
-            GAME_OPTIONS options;
-            options.sound = SOUND_DISCARD;
-            options.program = SHOW_DATAFILE_BINARY;
-            ASSERT_TRUE(start_and_choose_depth(game, options, downs));
-            ASSERT_TRUE(wait_for_text(game, "Press any key to continue", WAIT_MS)) << screen_text(game);
+            ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, downs, SHOW_DATAFILE_BINARY)) << screen_text(game);
             type_key(game, " ");
             ASSERT_TRUE(wait_for_output(game, "Bitmaps shown", WAIT_MS));
             // The library puts its picture on the X screen from its own thread.
