@@ -335,6 +335,7 @@ static void record_exit(GAME *game, int status)
         game->exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         game->exit_status = 128 + WTERMSIG(status);
+    fprintf(stderr, "harness: the game ended with status %d\n", game->exit_status);
 }
 
 bool is_game_running(GAME *game)

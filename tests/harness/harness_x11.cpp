@@ -56,12 +56,36 @@ bool keycode_up(GAME *game, int keycode)
     return key_up(game, std::to_string(keycode));
 }
 
+// True when a top-level window on the display is mapped: Allegro maps its
+// window (a nameless one in fullscreen mode) only when a graphics mode is set.
+static bool has_mapped_window(GAME *game)
+{
+    Display *display = XOpenDisplay(game->display.c_str());
+    if (!display)
+        return false;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    bool mapped = false;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !mapped; i++) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                mapped = true;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return mapped;
+}
+
 bool wait_for_window(GAME *game, int timeout_ms)
 {
+    if (game->display.empty())
+        return false;
     long long end = now_ms() + timeout_ms;
     for (;;) {
-        std::string found;
-        if (run_tool(game, { "xdotool", "search", "--onlyvisible", "--name", "." }, &found) == 0 && !found.empty())
+        if (has_mapped_window(game))
             return true;
         if (now_ms() >= end || !is_game_running(game))
             return false;

@@ -17,7 +17,7 @@ static bool is_white_on_blue(GAME *game, int column, int row)
     return cell.foreground == 15 && cell.background == 1;
 }
 
-TEST(ColourDepthMenu, LeavingEndsWithStatusZeroAndTouchesNoFile)
+TEST(StartScreen, LeavingTheColourMenuEndsWithStatusZeroAndTouchesNoFile)
 {
     // Esc on the first line; "5. Exit" reached with Up from the first line.
     const struct { const char *name; std::vector<std::string> keys; int highlighted_row; } ways[] = {

@@ -1,0 +1,90 @@
+// The harness against a real Allegro program: window, screenshot, X keys into key[], captured sound, no sound card.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+static GAME *start_probe(const char *mode, SOUND_MODE sound)
+{
+    GAME_OPTIONS options;
+    options.program = CONIO_PROBE;
+    options.arguments = { mode };
+    options.sound = sound;
+    return launch_game(options);
+}
+
+TEST(Harness, ScreenshotAndKeysReachTheProgram)
+{
+    GAME *probe = start_probe("window", SOUND_DISCARD);
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(wait_for_window(probe, 20000)) << probe->output;
+    ASSERT_TRUE(wait_for_text(probe, "window", 10000));
+    IMAGE before = take_screenshot(probe);
+    ASSERT_EQ(before.width, 640);
+    ASSERT_EQ(before.height, 480);
+    IMAGE shot;
+    // The picture may be drawn a moment after the window shows.
+    for (long long end = now_ms() + 10000; now_ms() < end; sleep_ms(50)) {
+        shot = take_screenshot(probe);
+        if (image_pixel(shot, 150, 100).r == 255)
+            break;
+    }
+    const struct { int x, y, r, g, b; } pixels[] = {
+        { 100, 50, 255, 0, 0 }, { 199, 149, 255, 0, 0 }, { 200, 150, 0, 0, 255 }, { 0, 0, 0, 0, 255 },
+        { 639, 479, 0, 0, 255 },
+    };
+    for (const auto &p : pixels) {
+        RGB_PIXEL pixel = image_pixel(shot, p.x, p.y);
+        EXPECT_EQ(pixel.r, p.r) << p.x << "," << p.y;
+        EXPECT_EQ(pixel.g, p.g) << p.x << "," << p.y;
+        EXPECT_EQ(pixel.b, p.b) << p.x << "," << p.y;
+    }
+
+    // Each key is held long enough to show in key[]; right-hand modifiers
+    // arrive as themselves, not as their left-hand twins.
+    EXPECT_TRUE(press_key(probe, "Left"));
+    EXPECT_TRUE(press_key(probe, "a"));
+    EXPECT_TRUE(press_keycode(probe, X_KEYCODE_RIGHT_SHIFT));
+    EXPECT_TRUE(press_keycode(probe, X_KEYCODE_RIGHT_CONTROL));
+    EXPECT_TRUE(press_keycode(probe, X_KEYCODE_ALTGR));
+    EXPECT_TRUE(press_keycode(probe, X_KEYCODE_LEFT_SHIFT));
+    EXPECT_TRUE(press_key(probe, "Escape"));
+    EXPECT_EQ(wait_for_exit(probe, 10000), 0);
+    EXPECT_TRUE(wait_for_text(probe, "held 82;held 1;held 97;held 99;held 101;held 96;held 59;", 1000))
+        << screen_text(probe);
+    stop_game(probe);
+}
+
+TEST(Harness, CapturedSoundIsTheMixedToneAtRealTimePace)
+{
+    GAME *probe = start_probe("tone", SOUND_CAPTURE);
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(wait_for_text(probe, "playing", 20000)) << screen_text(probe);
+    EXPECT_TRUE(wait_for_text(probe, "sound: Alsa", 1000)) << screen_text(probe);
+    ASSERT_TRUE(wait_for_audio(probe, 0.5, 10000));
+    long long start = now_ms();
+    double seconds_at_start = audio_seconds(read_audio_capture(probe));
+    while (now_ms() < start + 1500)
+        pump_terminal(probe, 50);
+    AUDIO audio = read_audio_capture(probe);
+    double written = audio_seconds(audio) - seconds_at_start;
+    double elapsed = (now_ms() - start) / 1000.0;
+    EXPECT_NEAR(written / elapsed, 1.0, 0.25) << written << " s of sound in " << elapsed << " s";
+    double end = audio_seconds(audio);
+    EXPECT_NEAR(estimate_pitch(audio, end - 0.5, 0.4), 440.0, 2.0);
+    EXPECT_GT(audio_rms(audio, end - 0.5, 0.4), 0.05);
+    type_key(probe, " ");
+    EXPECT_EQ(wait_for_exit(probe, 10000), 0);
+    stop_game(probe);
+}
+
+TEST(Harness, NoSoundCardMakesAutodetectFailAndTheFallbackWork)
+{
+    GAME *probe = start_probe("tone", SOUND_NONE);
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(wait_for_text(probe, "no sound card; fallback ok", 20000)) << screen_text(probe);
+    type_key(probe, " ");
+    EXPECT_EQ(wait_for_exit(probe, 10000), 0);
+    stop_game(probe);
+}
