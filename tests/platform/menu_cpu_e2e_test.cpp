@@ -18,6 +18,12 @@ TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
     while (now_ms() < settle)
         pump_terminal(game, 50);
     ASSERT_TRUE(is_game_running(game)) << screen_text(game);
+    // The menu is on the screen: the picture is no longer black.
+    IMAGE black;
+    black.width = 640;
+    black.height = 480;
+    black.rgb.assign(640 * 480 * 3, 0);
+    ASSERT_TRUE(wait_for_screen_change(game, black, 20000, 20000, nullptr));
 
     double cpu_before = game_cpu_seconds(game);
     long long start = now_ms();
@@ -27,6 +33,7 @@ TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
     double seconds = (now_ms() - start) / 1000.0;
     ASSERT_TRUE(is_game_running(game));
     double share = (cpu_after - cpu_before) / seconds;
+    printf("the idle main menu used %.1f%% of one core\n", share * 100);
     EXPECT_LT(share, 0.25) << "the menu used " << share * 100 << "% of one core";
     stop_game(game);
 }
