@@ -235,10 +235,19 @@ KAPLO *load_protracker_module(const char *path, int samples)
         if (!module->patterns[p].notes)
             return fail_mod_load(module, file, "Unable to allocate enough memory for NOTE_INFO");
     }
+    // A pattern is read in one piece; a cell that is not wholly in the file
+    // decodes from the end-of-file value, as a read of it would give.
+    static unsigned char pattern_bytes[64 * 64 * 4];
     for (int p = 0; p < module->pattern_count; p++) {
         module->patterns[p].rows = 64;
-        for (int c = 0; c < cells; c++)
-            decode_mod_cell((uint32_t)read_be_u32(file), &module->patterns[p].notes[c]);
+        int got = read_module_bytes(pattern_bytes, cells * 4, file);
+        for (int c = 0; c < cells; c++) {
+            const unsigned char *b = pattern_bytes + 4 * c;
+            uint32_t value = 4 * c + 4 <= got
+                                 ? ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]
+                                 : 0xFFFFFFFFu;
+            decode_mod_cell(value, &module->patterns[p].notes[c]);
+        }
     }
 
     for (int i = 0; i < samples; i++) {

@@ -394,8 +394,9 @@ TEST(ModLoader, HostilePatternNumber255On64Channels)
 TEST(ModLoader, ShippedCreditsSong)
 {
     std::string path = std::string(ZELTO_RUN_DIR) + "/starwars.mod";
-    if (access(path.c_str(), R_OK) == 0)
+    if (access(path.c_str(), R_OK) == 0) {
         EXPECT_EQ(detect_31_sample_mod(path.c_str()), 1);
+    }
     check_shipped_song("starwars.mod");
 }
 

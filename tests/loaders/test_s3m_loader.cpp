@@ -651,8 +651,9 @@ TEST(S3mLoader, HostileCountsOnATinyFile)
 TEST(S3mLoader, ShippedMenuSong)
 {
     std::string path = std::string(ZELTO_RUN_DIR) + "/letsdanc.s3m";
-    if (access(path.c_str(), R_OK) == 0)
+    if (access(path.c_str(), R_OK) == 0) {
         EXPECT_EQ(detect_s3m_module(path.c_str()), 1);
+    }
     check_shipped_song("letsdanc.s3m");
 }
 
