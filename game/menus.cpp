@@ -8,8 +8,10 @@
 
 #include "dialog.h"
 #include "drawing.h"
+#include "halldisplay.h"
 #include "kaplo.h"
 #include "music.h"
+#include "options.h"
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"
@@ -104,11 +106,10 @@ int run_main_menu(void)
             run_new_game_menus();
             break;
         case 1:
-            // The options menus come with their own module; until then the
-            // menu is simply drawn again.
+            run_options_menu();
             break;
         case 2:
-            // Likewise the hall-of-fame display.
+            show_hall_of_fame();
             break;
         case 3:
         case MENU_ESCAPE:
