@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 
-// First routine of this file's code, for the memory lock.
 static int get_digit_x(int param)
 {
     return (param >> 4) & 15;
@@ -389,15 +388,38 @@ static void end_of_effect_code()
 {
 }
 
+void lock_code_to_marker(void *const *routines, int count, void *marker)
+{
+    for (int i = 0; i < count; i++) {
+        char *first = static_cast<char *>(routines[i]);
+        char *last = static_cast<char *>(marker);
+        if (last > first)
+            _go32_dpmi_lock_code(first, (unsigned long)(last - first));
+    }
+}
+
 void lock_effect_code()
 {
-    char *first = reinterpret_cast<char *>(&get_digit_x);
-    char *last = reinterpret_cast<char *>(&end_of_effect_code);
-    if (last > first)
-        _go32_dpmi_lock_code(first, (unsigned long)(last - first));
+    void *const routines[] = {
+        reinterpret_cast<void *>(&setup_arpeggio),
+        reinterpret_cast<void *>(&setup_portamento_up),
+        reinterpret_cast<void *>(&setup_portamento_down),
+        reinterpret_cast<void *>(&setup_tone_portamento),
+        reinterpret_cast<void *>(&step_tone_portamento),
+        reinterpret_cast<void *>(&setup_vibrato),
+        reinterpret_cast<void *>(&setup_tremolo),
+        reinterpret_cast<void *>(&setup_volume_slide),
+        reinterpret_cast<void *>(&apply_vibrato),
+        reinterpret_cast<void *>(&apply_tremolo),
+        reinterpret_cast<void *>(&apply_arpeggio),
+        reinterpret_cast<void *>(&trigger_tracker_note),
+        reinterpret_cast<void *>(&run_extended_command),
+    };
+    lock_code_to_marker(routines, sizeof routines / sizeof routines[0],
+                        reinterpret_cast<void *>(&end_of_effect_code));
     // The arithmetic and the row commands live in other files; the lock
     // works on whole pages, so one page from each entry covers them.
-    static void *const shared_code[] = {
+    void *const shared_code[] = {
         reinterpret_cast<void *>(&compute_note_period),
         reinterpret_cast<void *>(&compute_period_frequency),
         reinterpret_cast<void *>(&shift_period_by_semitones),

@@ -29,6 +29,9 @@ void apply_tremolo(int track);                             // commands 7, 25
 
 // Keeps the tracker effects' code resident (a no-op lock on this platform).
 void lock_effect_code();
+// Locks each routine's code from its first byte up to an end marker placed
+// behind the routines of its file.
+void lock_code_to_marker(void *const *routines, int count, void *marker);
 
 // ---- S3M effects and the volume column (effects_s3m.cpp) ----
 

@@ -11,7 +11,6 @@
 // 255 is the highest tempo any command can set directly.
 enum { LOWEST_TEMPO = 1, HIGHEST_TEMPO = 255 };
 
-// First routine of this file's code, for the memory lock.
 static void hold_volume(TRACK_STATE &t)
 {
     if (t.volume < 0)
@@ -341,8 +340,25 @@ static void end_of_s3m_effect_code()
 
 void lock_s3m_effect_code()
 {
-    char *first = reinterpret_cast<char *>(&hold_volume);
-    char *last = reinterpret_cast<char *>(&end_of_s3m_effect_code);
-    if (last > first)
-        _go32_dpmi_lock_code(first, (unsigned long)(last - first));
+    // Each routine from its first byte to the end marker behind this file's code.
+    void *const routines[] = {
+        reinterpret_cast<void *>(&setup_s3m_volume_slide),
+        reinterpret_cast<void *>(&step_s3m_volume_slide),
+        reinterpret_cast<void *>(&setup_s3m_portamento_down),
+        reinterpret_cast<void *>(&setup_s3m_portamento_up),
+        reinterpret_cast<void *>(&step_s3m_portamento),
+        reinterpret_cast<void *>(&setup_tremor),
+        reinterpret_cast<void *>(&step_tremor),
+        reinterpret_cast<void *>(&setup_multi_retrigger),
+        reinterpret_cast<void *>(&step_multi_retrigger),
+        reinterpret_cast<void *>(&setup_s3m_arpeggio),
+        reinterpret_cast<void *>(&set_s3m_panning),
+        reinterpret_cast<void *>(&set_s3m_speed),
+        reinterpret_cast<void *>(&set_s3m_tempo),
+        reinterpret_cast<void *>(&set_global_volume),
+        reinterpret_cast<void *>(&handle_note_off),
+        reinterpret_cast<void *>(&run_volume_column),
+    };
+    lock_code_to_marker(routines, sizeof routines / sizeof routines[0],
+                        reinterpret_cast<void *>(&end_of_s3m_effect_code));
 }
