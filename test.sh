@@ -6,20 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh test
 jobs=$(nproc)
+# ZELTO_BUILD_DIR names the build folders (default build, build-asan, build-fuzz).
+build=${ZELTO_BUILD_DIR:-build}
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
 echo "== tests"
-(cd build && ctest --output-on-failure -j"$jobs" -LE fuzz --timeout 600)
+(cd "$build" && ctest --output-on-failure -j"$jobs" -LE fuzz --timeout 600)
 
 echo "== tests under AddressSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE "fuzz|nosan" --timeout 900)
+cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON >/dev/null
+cmake --build "$build-asan" -j"$jobs"
+(cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE "fuzz|nosan" --timeout 900)
 
 echo "== fuzzing"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$jobs"
-(cd build-fuzz && ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600)
+CC=clang CXX=clang++ cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON >/dev/null
+cmake --build "$build-fuzz" -j"$jobs"
+(cd "$build-fuzz" && ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600)
 echo "== all tests passed"

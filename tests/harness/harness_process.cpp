@@ -281,6 +281,9 @@ bool start_game(GAME *game, const GAME_OPTIONS &options)
         return false;
     if (!write_file(game->allegro_dir + "/allegro.cfg", make_allegro_config(options.sound, game->audio_path)))
         return false;
+    // Allegro reads the configuration next to the binary before $ALLEGRO's.
+    if (!read_file(std::string(ZELTO_RUN_DIR) + "/allegro.cfg").empty())
+        fprintf(stderr, "harness: %s/allegro.cfg overrides the test's sound settings\n", ZELTO_RUN_DIR);
     std::string program = options.program.empty() ? std::string(ZELTO_BINARY) : options.program;
     std::vector<std::string> argv = { program };
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
