@@ -233,12 +233,42 @@ void init_mp3_player(void)
     printf("\t\t\t OK\n");
 }
 
+// What every screen expects at each position of molvex.dat.
+static const struct {
+    int type;
+    const char *kind;
+} molvex_objects[MOLVEX_OBJECT_COUNT] = {
+    {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"},
+    {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_FONT, "font"},
+    {DAT_SAMPLE, "sample"}, {DAT_SAMPLE, "sample"}, {DAT_BITMAP, "bitmap"}, {DAT_FONT, "font"},
+    {DAT_SAMPLE, "sample"}, {DAT_FONT, "font"}, {DAT_SAMPLE, "sample"}, {DAT_SAMPLE, "sample"},
+};
+
+// The screens reach the objects by position without looking: a datafile
+// that lacks one, or holds another kind there, is refused here rather than
+// crash the game later. -1 when it fits, else the first object that does not.
+int find_misplaced_object(const DATAFILE *data)
+{
+    for (int i = 0; i < MOLVEX_OBJECT_COUNT; i++) {
+        if (data[i].type == DAT_END)
+            return i;
+        if (data[i].type != molvex_objects[i].type || !data[i].dat)
+            return i;
+    }
+    return -1;
+}
+
 void load_main_datafile(void)
 {
     printf("Loading Datafile...");
     main_data = load_datafile("molvex.dat");
     if (!main_data) {
         printf("\n\n\nError : Unable to load molvex.dat\n");
+        exit(1);
+    }
+    int wrong = find_misplaced_object(main_data);
+    if (wrong >= 0) {
+        printf("\n\n\nError : Unable to load molvex.dat (object %d is not a %s)\n", wrong, molvex_objects[wrong].kind);
         exit(1);
     }
     printf("\t\t\t OK\n");

@@ -58,6 +58,10 @@ void convert_bitmap_pixels(BITMAP *bitmap, const PIXEL_LAYOUT *from, const PIXEL
 // Every bitmap object of the datafile, from before into the current layout.
 void convert_datafile_pixels(DATAFILE *data, const PIXEL_LAYOUT *before);
 
+// -1 when the datafile holds the sixteen objects of molvex.dat in their
+// places, else the index of the first missing or misplaced one.
+int find_misplaced_object(const DATAFILE *data);
+
 // Start-up steps; each succeeds or ends the program.
 void lock_interrupt_code(void);
 void install_library(void);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
+
 #include "harness.h"
 #include "test_files.h"
 
@@ -38,6 +40,13 @@ struct DATAFILE_WRITER {
         be32(o, (uint32_t)data.size());
         objects.push_back(o + data);
     }
+    void add_named(const char *type, const std::string &name, const std::string &data)
+    {
+        std::string p = "propNAME";
+        be32(p, (uint32_t)name.size());
+        add(type, data);
+        objects.back() = p + name + objects.back();
+    }
     // A bitmap of one depth whose left half is colour a and right half b.
     void add_bitmap(int depth, int w, int h, RGB_PIXEL a, RGB_PIXEL b)
     {
@@ -61,6 +70,30 @@ struct DATAFILE_WRITER {
             }
         add("BMP ", d);
     }
+    // A mono font of one blank 8 x 8 glyph, the space.
+    void add_font()
+    {
+        std::string d;
+        be16(d, 0);
+        be16(d, 1);
+        d += (char)1;
+        be32(d, 32);
+        be32(d, 32);
+        be16(d, 8);
+        be16(d, 8);
+        d.append(8, '\0');
+        add("FONT", d);
+    }
+    // A short silent 8-bit sample.
+    void add_sample()
+    {
+        std::string d;
+        be16(d, 8);
+        be16(d, 22050);
+        be32(d, 64);
+        d.append(64, (char)128);
+        add("SAMP", d);
+    }
     std::string bytes() const
     {
         std::string s = "slh.ALL.";
@@ -70,6 +103,47 @@ struct DATAFILE_WRITER {
         return s;
     }
 };
+
+// A grey 640 x 480 JPEG picture.
+std::string make_grey_jpeg()
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr error;
+    c.err = jpeg_std_error(&error);
+    jpeg_create_compress(&c);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = 640;
+    c.image_height = 480;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(640 * 3, 96);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string picture((const char *)buffer, size);
+    free(buffer);
+    return picture;
+}
+
+// The seven background pictures, named as the game looks them up.
+std::string make_pictures_datafile()
+{
+    DATAFILE_WRITER w;
+    std::string picture = make_grey_jpeg();
+    for (int i = 0; i < 7; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "BACKGROUND_%03d", i);
+        w.add_named("JPEG", name, picture);
+    }
+    return w.bytes();
+}
 
 const RGB_PIXEL RED = {255, 0, 0}, BLUE = {0, 0, 255}, ORANGE = {255, 128, 0}, VIOLET = {160, 0, 255};
 
@@ -88,11 +162,15 @@ std::string make_fixture_datafile(int logo_depth)
     DATAFILE_WRITER w;
     for (const COLOUR_BLOCK &b : fixture_blocks)
         w.add_bitmap(b.depth, 19, 19, b.colour, b.colour);
-    for (int i = 7; i < 10; i++)
-        w.add("DATA", "object");
+    w.add_font();      // 7
+    w.add_sample();    // 8
+    w.add_sample();    // 9
     w.add_bitmap(logo_depth, 60, 20, RED, BLUE);
-    for (int i = 11; i < 16; i++)
-        w.add("DATA", "object");
+    w.add_font();      // 11
+    w.add_sample();    // 12
+    w.add_font();      // 13
+    w.add_sample();    // 14
+    w.add_sample();    // 15
     return w.bytes();
 }
 
@@ -103,9 +181,11 @@ GAME *prepare_start_folder()
 {
     GAME *game = prepare_game();
     write_run_file(game, "music.lst", "; the two fixed songs\nletsdanc.s3m\nstarwars.mod\n");
-    for (const char *name : {"letsdanc.s3m", "starwars.mod", "pictures.dat"})
+    for (const char *name : {"letsdanc.s3m", "starwars.mod"})
         if (!run_file_exists(game, name))
             write_run_file(game, name, "stand-in");
+    if (!run_file_exists(game, "pictures.dat"))
+        write_run_file(game, "pictures.dat", make_pictures_datafile());
     if (!run_file_exists(game, "molvex.dat"))
         write_run_file(game, "molvex.dat", make_fixture_datafile(24));
     remove_run_file(game, "config.cfg");
@@ -183,20 +263,6 @@ void expect_selection(GAME *game, int selected)
     }
 }
 
-// After the key the 640 x 480 mode is set. Until the main menu follows, the
-// program ends right there with status 0, so either counts.
-bool wait_for_window_or_clean_exit(GAME *game)
-{
-    long long end = now_ms() + WAIT_MS;
-    while (now_ms() < end) {
-        if (!is_game_running(game))
-            return game->exit_status == 0;
-        if (wait_for_window(game, 200))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(ColourDepthMenu, DrawnWithItsSelectionWrappingAndEscEndsWithNothingTouched)
@@ -251,6 +317,11 @@ TEST(ColourDepthMenu, ExitItemEndsWithStatusZero)
 TEST(Startup, EveryLineInOrderThenAKeyOpensTheWindow)
 {
     GAME *game = prepare_start_folder();
+    // Num Lock on at the prompt; start-up turns it off.
+    ASSERT_TRUE(start_display(game, false));
+    if (is_num_lock_on(game) != 1)
+        press_keycode(game, X_KEYCODE_NUM_LOCK);
+    ASSERT_EQ(is_num_lock_on(game), 1);
     ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, 1)) << screen_text(game);
 
     const char *const lines[] = {
@@ -277,6 +348,7 @@ TEST(Startup, EveryLineInOrderThenAKeyOpensTheWindow)
     }
     EXPECT_EQ(screen_line(game, 1).substr(34, 10), "Zelto 1.01");
     expect_colours(game, 1, 7, 21, 7, 0, "step line");
+    EXPECT_EQ(is_num_lock_on(game), 0);
 
     // Missing settings and hall of fame were written as defaults.
     EXPECT_EQ(read_run_file(game, "config.cfg"),
@@ -286,7 +358,7 @@ TEST(Startup, EveryLineInOrderThenAKeyOpensTheWindow)
     EXPECT_EQ((chart.size() - 488) % 4, 0u);
 
     type_key(game, " ");
-    EXPECT_TRUE(wait_for_window_or_clean_exit(game));
+    EXPECT_TRUE(wait_for_window(game, WAIT_MS));
     stop_game(game);
 }
 
@@ -297,7 +369,7 @@ TEST(Startup, NoSoundDeviceGoesOnWithoutDigitalSound)
     EXPECT_EQ(trimmed_line(game, 8), expand_tabs("Initializing Sound Card...\t\t Not Detected"));
     EXPECT_EQ(trimmed_line(game, 9), expand_tabs("Installing KAPLO...\t\t\t OK"));
     type_key(game, " ");
-    EXPECT_TRUE(wait_for_window_or_clean_exit(game));
+    EXPECT_TRUE(wait_for_window(game, WAIT_MS));
     stop_game(game);
 }
 
@@ -355,7 +427,7 @@ TEST(Startup, DamagedHallOfFameIsRestored)
         EXPECT_NE(restored, damaged);
         EXPECT_GT(restored.size(), 488u);
         type_key(game, " ");
-        EXPECT_TRUE(wait_for_window_or_clean_exit(game));
+        EXPECT_TRUE(wait_for_window(game, WAIT_MS));
         stop_game(game);
     }
 }
@@ -384,6 +456,20 @@ TEST(Startup, FailuresPrintTheirMessageAndEndWithStatusOne)
          "Error : Unable to find config.cfg", {}},
         {"a damaged datafile", [](GAME *g) { write_run_file(g, "molvex.dat", "slh.ALL.\x7f\xff\xff\xff"); },
          "Error : Unable to load molvex.dat", {}},
+        {"a datafile without its fonts and samples", [](GAME *g) {
+             DATAFILE_WRITER w;
+             for (int i = 0; i < 16; i++)
+                 w.add_bitmap(24, 19, 19, RED, RED);
+             write_run_file(g, "molvex.dat", w.bytes());
+         },
+         "Error : Unable to load molvex.dat (object 7 is not a font)", {}},
+        {"a datafile cut short", [](GAME *g) {
+             DATAFILE_WRITER w;
+             for (int i = 0; i < 7; i++)
+                 w.add_bitmap(24, 19, 19, RED, RED);
+             write_run_file(g, "molvex.dat", w.bytes());
+         },
+         "Error : Unable to load molvex.dat (object 7 is not a font)", {}},
         {"a playlist without songs", [](GAME *g) { write_run_file(g, "music.lst", "; nothing\n"); },
          "Error : music.lst must contain at least 1 music", {}},
         {"no display", [](GAME *) {}, "Error : Unable to initialize Allegro", {"DISPLAY=:999"}},
