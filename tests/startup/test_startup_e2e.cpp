@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "harness.h"
+#include "jpeg_fixtures.h"
 #include "test_files.h"
 
 namespace {
@@ -39,13 +38,6 @@ struct DATAFILE_WRITER {
         be32(o, (uint32_t)data.size());
         be32(o, (uint32_t)data.size());
         objects.push_back(o + data);
-    }
-    void add_named(const char *type, const std::string &name, const std::string &data)
-    {
-        std::string p = "propNAME";
-        be32(p, (uint32_t)name.size());
-        add(type, data);
-        objects.back() = p + name + objects.back();
     }
     // A bitmap of one depth whose left half is colour a and right half b.
     void add_bitmap(int depth, int w, int h, RGB_PIXEL a, RGB_PIXEL b)
@@ -104,45 +96,17 @@ struct DATAFILE_WRITER {
     }
 };
 
-// A grey 640 x 480 JPEG picture.
-std::string make_grey_jpeg()
-{
-    jpeg_compress_struct c;
-    jpeg_error_mgr error;
-    c.err = jpeg_std_error(&error);
-    jpeg_create_compress(&c);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = 640;
-    c.image_height = 480;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(640 * 3, 96);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string picture((const char *)buffer, size);
-    free(buffer);
-    return picture;
-}
-
 // The seven background pictures, named as the game looks them up.
 std::string make_pictures_datafile()
 {
-    DATAFILE_WRITER w;
-    std::string picture = make_grey_jpeg();
+    BYTES picture = encode_jpeg(PICTURE_SPEC{640, 480, 3, false, 0, 80, false});
+    std::vector<std::string> names;
     for (int i = 0; i < 7; i++) {
         char name[32];
         snprintf(name, sizeof name, "BACKGROUND_%03d", i);
-        w.add_named("JPEG", name, picture);
+        names.push_back(name);
     }
-    return w.bytes();
+    return bytes_text(make_datafile(names, std::vector<BYTES>(7, picture)));
 }
 
 const RGB_PIXEL RED = {255, 0, 0}, BLUE = {0, 0, 255}, ORANGE = {255, 128, 0}, VIOLET = {160, 0, 255};
