@@ -183,6 +183,7 @@ int start_module_playback(KAPLO *module, int loop)
     for (int i = 0; i < 64; i++) {
         reset_track(i, module);
         voice_output[i] = VOICE_OUTPUT();
+        voice_output[i].sample = -1;
         voice_output[i].position = -1;
     }
     playback_state.tick = -1;

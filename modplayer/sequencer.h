@@ -27,7 +27,7 @@ void lock_tick_code_and_state();
 struct VOICE_OUTPUT {
     int touched;     // -1 when this tick's output reached the voice
     int started;     // -1 when this tick (re)started the sample
-    int sample;      // 0-based sample the voice plays (last started)
+    int sample;      // 0-based sample the voice plays (last started), -1 none yet
     int frequency;   // last frequency sent, 0 = none yet
     int volume;      // last voice volume sent 0..255
     int pan;         // last voice pan sent 0..255

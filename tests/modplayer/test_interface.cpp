@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -102,6 +103,37 @@ TEST_F(PlayerInterface, UnknownFilesAndNullArguments)
     EXPECT_STREQ(module_error_text, "Incorrect value of no sample found");
     EXPECT_EQ(fetch_module_sample(module, -1), nullptr);
     EXPECT_EQ(fetch_module_sample(module, 1), &module->samples[1]);
+}
+
+// A 15-sample MOD carries no signature: it is tried last, and only when the
+// game allows it.
+TEST_F(PlayerInterface, FifteenSampleModsLoadOnlyWhenAllowed)
+{
+    std::string mod(600 + 1024, '\0');
+    mod.replace(0, 8, "old song");
+    mod[20 + 25] = 64;  // sample 1: volume 64, fine tune 0
+    mod[470] = 1;       // song length
+    char path[128];
+    snprintf(path, sizeof path, "/tmp/zelto_interface_%d.mod", (int)getpid());
+    FILE *f = fopen(path, "wb");
+    fwrite(mod.data(), 1, mod.size(), f);
+    fclose(f);
+    accept_15_sample_mods = 0;
+    EXPECT_EQ(load_music_module(path), nullptr);
+    EXPECT_STREQ(module_error_text, "Unsupported MOD type or unable to open file");
+    accept_15_sample_mods = -1;
+    KAPLO *loaded = load_music_module(path);
+    ASSERT_NE(loaded, nullptr) << module_error_text;
+    EXPECT_EQ(loaded->sample_count, 15);
+    EXPECT_EQ(loaded->channel_count, 4);
+    MODULE_SUMMARY summary = {};
+    EXPECT_EQ(read_module_summary(path, &summary), 1);
+    EXPECT_EQ(summary.type, 1);
+    EXPECT_STREQ(summary.type_name, "MOD (15 Samples)");
+    EXPECT_EQ(memcmp(summary.name, "old song", 8), 0);
+    accept_15_sample_mods = 0;
+    free_music_module(loaded);
+    unlink(path);
 }
 
 TEST_F(PlayerInterface, StartResetsTracksAndHaltLeavesTheModuleLoaded)

@@ -44,8 +44,11 @@ int format_trace_line(char *buffer, int size, long call)
     for (int i = 0; i < tracks && n >= 0 && n < size; i++) {
         const VOICE_OUTPUT &v = voice_output[i];
         char mark = v.started == -1 ? '*' : (v.touched == -1 ? ' ' : '.');
-        n += snprintf(buffer + n, size - n, " %c%02d %6d %3d %3d", mark, v.sample + 1, v.frequency, v.volume,
-                      v.pan);
+        if (v.sample < 0)
+            n += snprintf(buffer + n, size - n, " %c-- %6d %3d %3d", mark, v.frequency, v.volume, v.pan);
+        else
+            n += snprintf(buffer + n, size - n, " %c%02d %6d %3d %3d", mark, v.sample + 1, v.frequency, v.volume,
+                          v.pan);
     }
     return n;
 }

@@ -1,0 +1,116 @@
+// Hears a MOD built here play through a real Allegro driver into a capture file: pitch, note lengths and row timing.
+#include "harness.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// Frequency from rising zero crossings of the left channel (interpolated
+// between samples) over [start, start + length) seconds; the offset is the
+// mean of the window, since the capture is unsigned around a centre.
+double measure_frequency(const AUDIO &audio, double start, double length)
+{
+    size_t from = (size_t)(start * AUDIO_RATE), to = (size_t)((start + length) * AUDIO_RATE);
+    if (to > audio.left.size() || from + 2 >= to)
+        return 0;
+    double mean = 0;
+    for (size_t i = from; i < to; i++)
+        mean += audio.left[i];
+    mean /= (double)(to - from);
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; i++) {
+        double a = audio.left[i - 1] - mean, b = audio.left[i] - mean;
+        if (a < 0 && b >= 0) {
+            double t = (double)(i - 1) + a / (a - b);
+            if (first < 0)
+                first = t;
+            last = t;
+            crossings++;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * (double)AUDIO_RATE / (last - first) : 0;
+}
+
+void put_be16(std::string &s, size_t at, int v)
+{
+    s[at] = (char)((v >> 8) & 255);
+    s[at + 1] = (char)(v & 255);
+}
+
+// A 4-channel "M.K." MOD with one looped sample: one cycle of a sine wave in
+// 32 frames. Channel 0 plays C (period 428) at rows 0 and 16, silences it
+// with C00 at rows 8 and 24, and row 25 breaks to the order after the last,
+// which ends the song.
+std::string build_tone_mod()
+{
+    const int frames = 32;
+    std::string mod(1084 + 1024 + frames, '\0');
+    mod.replace(0, 10, "tone test ");
+    size_t header = 20; // sample 1
+    put_be16(mod, header + 22, frames / 2);  // length in words
+    mod[header + 24] = 0;                     // fine tune
+    mod[header + 25] = 64;                    // volume
+    put_be16(mod, header + 26, 0);            // loop start
+    put_be16(mod, header + 28, frames / 2);   // loop length
+    mod[950] = 1;                             // song length
+    mod[951] = 0;
+    mod.replace(1080, 4, "M.K.");
+    auto cell = [&](int row, int sample, int period, int effect, int param) {
+        size_t at = 1084 + (size_t)row * 16; // channel 0
+        mod[at] = (char)((sample & 0xF0) | ((period >> 8) & 15));
+        mod[at + 1] = (char)(period & 255);
+        mod[at + 2] = (char)(((sample & 15) << 4) | effect);
+        mod[at + 3] = (char)param;
+    };
+    cell(0, 1, 428, 0, 0);
+    cell(8, 0, 0, 0xC, 0);
+    cell(16, 1, 428, 0, 0);
+    cell(24, 0, 0, 0xC, 0);
+    cell(25, 0, 0, 0xD, 0);
+    for (int k = 0; k < frames; k++)
+        mod[1084 + 1024 + k] = (char)(signed char)lround(100 * sin(2 * M_PI * k / frames));
+    return mod;
+}
+
+TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
+{
+    GAME *game = prepare_game();
+    ASSERT_TRUE(write_run_file(game, "tone.mod", build_tone_mod()));
+    GAME_OPTIONS options;
+    options.program = HEAR_MODULE_PROGRAM;
+    options.arguments = {"tone.mod"};
+    ASSERT_TRUE(start_game(game, options));
+    int status = wait_for_exit(game, 60000);
+    ASSERT_EQ(status, 0) << game->output;
+    AUDIO audio = read_audio_capture(game);
+    stop_game(game);
+    ASSERT_GT(audio_seconds(audio), 3.0);
+
+    // Eight rows at speed 6 and tempo 125 last 8 x 6 / 50 = 0.96 s; the
+    // two notes start 16 rows = 1.92 s apart.
+    double first = find_sound_start(audio, 0.0, 0.02);
+    ASSERT_GE(first, 0.0);
+    double first_end = find_sound_end(audio, first, 0.02);
+    ASSERT_GT(first_end, first);
+    double second = find_sound_start(audio, first_end, 0.02);
+    ASSERT_GT(second, first_end);
+    double second_end = find_sound_end(audio, second, 0.02);
+    EXPECT_NEAR(first_end - first, 0.96, 0.05);
+    EXPECT_NEAR(second - first, 1.92, 0.05);
+    EXPECT_NEAR(second_end - second, 0.96, 0.05);
+
+    // 32 frames per cycle at 8363 Hz: 261.3 Hz. Allegro's mixer steps
+    // through a sample in 1/256 frames per output frame at 44100 Hz, so
+    // 8363 Hz sounds as floor(8363 x 256 / 44100) / 256 x 44100 = 8268.75 Hz.
+    const double played_rate = floor(8363.0 * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
+    EXPECT_NEAR(measure_frequency(audio, first + 0.1, 0.7), played_rate / 32, 0.3);
+    EXPECT_NEAR(measure_frequency(audio, second + 0.1, 0.7), played_rate / 32, 0.3);
+    EXPECT_NEAR(estimate_pitch(audio, first + 0.2, 0.5), 8363.0 / 32, 8363.0 / 32 * 0.02);
+    // Channel 0 of a MOD sits hard left.
+    EXPECT_GT(audio_rms(audio, first + 0.2, 0.5, 0), 10 * audio_rms(audio, first + 0.2, 0.5, 1) + 1e-4);
+}
+
+} // namespace
