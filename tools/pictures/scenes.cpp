@@ -81,12 +81,17 @@ static PICTURE paint_sunset() {
 static PICTURE paint_plasma() {
   PICTURE p = make_canvas();
   paint_all(p, [&](int x, int y) {
-    double v = std::sin(x / 37.0) + std::sin(y / 23.0 + std::sin(x / 61.0)) + std::sin((x + y) / 41.0) +
-               std::sin(std::hypot(x - 320.0, y - 200.0) / 29.0);
-    double t = v * 0.16;
-    COLOUR c = {0.5 + 0.5 * std::cos(2 * PI * (t + 0.00)), 0.5 + 0.5 * std::cos(2 * PI * (t + 0.30)),
-                0.5 + 0.5 * std::cos(2 * PI * (t + 0.62))};
-    return mix_colours(c, {0.35, 0.25, 0.45}, 0.25);
+    double v = std::sin(x / 61.0) + std::sin(y / 43.0 + std::sin(x / 97.0)) + std::sin((x + y) / 71.0) +
+               std::sin(std::hypot(x - 420.0, y - 180.0) / 47.0);
+    // a cycle through indigo, teal, rose and gold
+    static const STOP cycle[] = {{0.0, {0.16, 0.10, 0.42}}, {0.25, {0.08, 0.52, 0.60}}, {0.5, {0.86, 0.46, 0.62}},
+                                 {0.75, {0.96, 0.78, 0.40}}, {1.0, {0.16, 0.10, 0.42}}};
+    double t = v * 0.22 + 0.5;
+    t -= std::floor(t);
+    COLOUR c = get_gradient(cycle, 5, t);
+    // fine silk-like ripples
+    double ripple = 0.5 + 0.5 * std::sin(v * 9.0);
+    return mix_colours(c, {1, 1, 1}, 0.06 * ripple);
   });
   return p;
 }
@@ -180,50 +185,75 @@ static PICTURE paint_beach() {
   return p;
 }
 
+// Height of a small pine forest's silhouette at x, from the top: zero where no tree stands.
+static double get_tree_top(int x, double ground) {
+  const int spacing = 14;
+  double best = ground;
+  for (int k = x / spacing - 2; k <= x / spacing + 2; k++) {
+    if (get_hash01(k, 0, 61) < 0.35) continue;
+    double cx = k * spacing + get_hash01(k, 1, 61) * 8;
+    double h = 18 + 34 * get_hash01(k, 2, 61);
+    double half = h * 0.28;
+    double d = std::fabs(x - cx);
+    if (d < half) best = std::min(best, ground - h * (1 - d / half));
+  }
+  return best;
+}
+
 static PICTURE paint_aurora() {
   PICTURE p = make_canvas();
-  static const STOP sky[] = {{0.0, {0.01, 0.02, 0.08}}, {0.75, {0.04, 0.12, 0.20}}};
+  static const STOP sky[] = {{0.0, {0.01, 0.02, 0.07}}, {0.55, {0.03, 0.08, 0.17}}, {0.80, {0.07, 0.15, 0.24}}};
   paint_all(p, [&](int x, int y) {
-    COLOUR c = get_gradient(sky, 2, y / H);
-    c = mix_colours(c, {1, 1, 1}, get_star(x, y, 13, 0.0018));
-    double line = 0.34 * H + 45 * std::sin(x / 95.0) + 22 * std::sin(x / 37.0 + 1.3);
-    double rays = 0.55 + 0.45 * std::sin(x / 6.0 + 3 * std::sin(x / 53.0));
-    rays *= 0.6 + 0.4 * get_fractal_noise(x / 40.0, 0.5, 3, 8);
-    double above = line - y;
-    double glow = above > 0 ? std::exp(-above / 110.0) : smooth_step(-12, 0, above);
-    double strength = clamp01(glow * rays * 0.9);
-    COLOUR light = mix_colours({0.25, 1.0, 0.55}, {0.55, 0.30, 0.95}, smooth_step(0, 160, above));
-    c = mix_colours(c, light, strength);
-    double hill = get_ridge(x, 0.86 * H, 90, 260, 17);
-    if (y > hill) {
-      double shade = 0.55 + 0.45 * smooth_step(40, 0, y - hill);
-      COLOUR snow = mix_colours({0.35, 0.45, 0.60}, {0.80, 0.90, 0.95}, shade * 0.8);
-      c = mix_colours(snow, {0.3, 0.9, 0.6}, 0.08 * smooth_step(20, 0, y - hill));
+    COLOUR c = get_gradient(sky, 3, y / H);
+    c = mix_colours(c, {1, 1, 1}, get_star(x, y, 13, 0.0018) * smooth_step(0.8 * H, 0.3 * H, y));
+    // two folded curtains of light, each brightest along its lower edge
+    for (int band = 0; band < 2; band++) {
+      double fold = 40 * std::sin(x / (110.0 - 30 * band) + band * 2.1) + 18 * std::sin(x / 31.0 + 1.3 + band);
+      double line = (0.40 - 0.12 * band) * H + fold;
+      double rays = 0.55 + 0.45 * std::sin(x / (5.0 + band * 2) + 3 * std::sin(x / 47.0 + band));
+      rays *= 0.45 + 0.55 * get_fractal_noise(x / 55.0, band * 5.0, 3, 8 + band);
+      double above = line - y;
+      double glow = above > 0 ? std::exp(-above / (95.0 + 40 * band)) : std::exp(above / 7.0) * 0.8;
+      double edge = above > 0 ? std::exp(-above / 10.0) * 0.5 : 0;
+      double strength = clamp01((glow * rays + edge) * (0.85 - 0.3 * band));
+      COLOUR light = mix_colours({0.35, 1.0, 0.60}, {0.62, 0.32, 0.92}, smooth_step(10, 170, above));
+      c = mix_colours(c, light, strength);
+    }
+    // a faint green haze low over the hills
+    c = mix_colours(c, {0.2, 0.6, 0.45}, 0.10 * smooth_step(0.45 * H, 0.78 * H, y));
+    double far_hill = get_ridge(x, 0.80 * H, 70, 300, 23);
+    if (y > far_hill) c = mix_colours({0.20, 0.28, 0.40}, {0.45, 0.55, 0.66}, smooth_step(far_hill, far_hill + 40, y) * 0.6);
+    double hill = get_ridge(x, 0.92 * H, 80, 220, 17);
+    if (y > get_tree_top(x, hill + 4) && y <= hill + 4) c = {0.02, 0.05, 0.07};
+    if (y > hill + 4) {
+      double shade = smooth_step(hill + 4, hill + 50, y);
+      c = mix_colours({0.85, 0.92, 0.97}, {0.55, 0.65, 0.78}, shade);
+      c = mix_colours(c, {0.35, 0.95, 0.6}, 0.10 * (1 - shade));
     }
     return c;
   });
   return p;
 }
 
+// A Julia set filling the frame, coloured by its smoothed escape time.
 static PICTURE paint_fractal() {
   PICTURE p = make_canvas();
-  const double cx = -0.7435, cy = 0.1314, width = 0.06;
+  const double cr = -0.8, ci = 0.156, scale = 3.2 / W;
   paint_all(p, [&](int x, int y) {
-    double re = cx + (x - W / 2) / W * width, im = cy + (y - H / 2) / W * width;
-    double zr = 0, zi = 0;
+    double zr = (x - W / 2) * scale, zi = (y - H / 2) * scale;
     int n = 0;
-    const int limit = 300;
+    const int limit = 220;
     while (n < limit && zr * zr + zi * zi < 256) {
-      double t = zr * zr - zi * zi + re;
-      zi = 2 * zr * zi + im;
+      double t = zr * zr - zi * zi + cr;
+      zi = 2 * zr * zi + ci;
       zr = t;
       n++;
     }
-    if (n >= limit) return COLOUR{0.03, 0.02, 0.10};
+    if (n >= limit) return COLOUR{0.98, 0.90, 0.70};
     double nu = n + 1 - std::log2(std::log2(zr * zr + zi * zi) / 2);
-    double t = nu * 0.035;
-    return COLOUR{0.5 + 0.45 * std::cos(2 * PI * (t + 0.55)), 0.5 + 0.40 * std::cos(2 * PI * (t + 0.70)),
-                  0.55 + 0.45 * std::cos(2 * PI * (t + 0.88))};
+    double t = std::sqrt(nu / limit);
+    return COLOUR{0.06 + 0.9 * std::pow(t, 1.2) + 0.1 * std::sin(nu * 0.35), 0.04 + 0.75 * std::pow(t, 1.5),
+                  0.18 + 0.6 * std::sqrt(t) - 0.15 * std::pow(t, 2)};
   });
   return p;
 }

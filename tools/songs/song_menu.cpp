@@ -3,7 +3,8 @@
 #include "score.h"
 #include "songs.h"
 
-enum { CH_KICK, CH_SNARE, CH_HATS, CH_BASS, CH_LEAD, CH_CHORDS, CH_PLUCK, CH_ECHO, CHANNELS };
+// The most needed parts first: with few voices the player sounds only the first channels.
+enum { CH_LEAD, CH_BASS, CH_KICK, CH_SNARE, CH_CHORDS, CH_HATS, CH_PLUCK, CH_ECHO, CHANNELS };
 enum { I_KICK = 1, I_SNARE, I_CLOSED_HAT, I_OPEN_HAT, I_BASS, I_LEAD, I_CHORD, I_PLUCK, I_CRASH };
 
 static const double DRUM_RATE = 22050;
@@ -129,7 +130,7 @@ SONG make_menu_song() {
   s.channels = CHANNELS;
   s.speed = 6;
   s.tempo = 125;
-  s.channel_pan = {7, 8, 11, 7, 5, 10, 3, 12};
+  s.channel_pan = {6, 8, 7, 8, 10, 11, 3, 12};
 
   s.instruments.push_back(make_kick(DRUM_RATE));
   s.instruments.push_back(make_snare(DRUM_RATE));
