@@ -10,6 +10,7 @@
 //            prints "held <game key code>;" for every key pressed; Esc ends
 //   tone     sound as the game installs it (64 voices, DIGI_AUTODETECT, then
 //            DIGI_NONE), a looped 440 Hz sine; a terminal key ends
+//   numlock  turn_num_lock_off, print "done", wait for a terminal key
 #include <allegro.h>
 #include <errno.h>
 #include <stdio.h>
@@ -17,6 +18,7 @@
 
 #include "conio.h"
 #include "keycodes.h"
+#include "numlock.h"
 
 #include <math.h>
 
@@ -119,5 +121,11 @@ int main(int argc, char **argv)
         return run_window();
     if (!strcmp(mode, "tone"))
         return run_tone();
+    if (!strcmp(mode, "numlock")) {
+        turn_num_lock_off();
+        printf("done\n");
+        read_terminal_key();
+        return 0;
+    }
     return run_keys();
 }

@@ -1,4 +1,4 @@
-// The harness against a real Allegro program: window, screenshot, X keys into key[], captured sound, no sound card.
+// The harness and the platform layers against real programs: window, screenshot, X keys into key[], captured sound, no sound card, Num Lock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,4 +87,31 @@ TEST(Harness, NoSoundCardMakesAutodetectFailAndTheFallbackWork)
     type_key(probe, " ");
     EXPECT_EQ(wait_for_exit(probe, 10000), 0);
     stop_game(probe);
+}
+
+TEST(Harness, NumLockIsTurnedOffThroughTheDisplay)
+{
+    GAME *game = prepare_game();
+    ASSERT_TRUE(start_display(game, false));
+    ASSERT_TRUE(press_keycode(game, X_KEYCODE_NUM_LOCK));
+    ASSERT_EQ(is_num_lock_on(game), 1);
+    GAME_OPTIONS options;
+    options.program = CONIO_PROBE;
+    options.arguments = { "numlock" };
+    options.sound = SOUND_DISCARD;
+    ASSERT_TRUE(start_game(game, options));
+    ASSERT_TRUE(wait_for_text(game, "done", 10000)) << screen_text(game);
+    EXPECT_EQ(is_num_lock_on(game), 0);
+    type_key(game, " ");
+    EXPECT_EQ(wait_for_exit(game, 10000), 0);
+    stop_game(game);
+
+    // Without a display it does nothing and does not fail.
+    options.environment = { "DISPLAY=" };
+    game = launch_game(options);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(wait_for_text(game, "done", 10000)) << screen_text(game);
+    type_key(game, " ");
+    EXPECT_EQ(wait_for_exit(game, 10000), 0);
+    stop_game(game);
 }
