@@ -24,6 +24,8 @@ static std::vector<int8_t> finish_samples(const std::vector<double> &w, double p
     long v = std::lround(w[i] / peak * peak_level * 127.0);
     out[i] = (int8_t)std::max(-127L, std::min(127L, v));
   }
+  // A MOD player repeats the first word of an unlooped sample once it has played: keep it silent.
+  for (size_t i = 0; i < 2 && i < out.size(); i++) out[i] = 0;
   return out;
 }
 

@@ -50,6 +50,14 @@ static const SECTION chorus_2 = {
     "C7:6 D7:2 C7:4 A6:4  D7:6 B6:2 G6:4 B6:4  E7:4 D7:4 B6:4 G6:4  A6:8 E6:4 A6:4",
     "F4:2 A4:2 C5:2 A4:2 F4:2 A4:2 C5:2 F5:2  G4:2 B4:2 D5:2 B4:2 G4:2 B4:2 D5:2 G5:2  "
     "E4:2 G4:2 B4:2 G4:2 E4:2 G4:2 B4:2 E5:2  A4:2 C5:2 E5:2 C5:2 A4:2 C5:2 E5:2 A5:2"};
+// The verses once more, with a plucked line rippling under the tune.
+static const char *const verse_ripple =
+    "A4:2 E5:2 A5:2 E5:2 C5:2 E5:2 A5:2 E5:2  F4:2 C5:2 F5:2 C5:2 A4:2 C5:2 F5:2 C5:2  "
+    "C5:2 G5:2 C6:2 G5:2 E5:2 G5:2 C6:2 G5:2  G4:2 D5:2 G5:2 D5:2 B4:2 D5:2 G5:2 B5:2";
+static const SECTION verse_1b = {verse_1.chords[0], verse_1.chords[1], verse_1.chords[2], verse_1.chords[3],
+                                 verse_1.melody, verse_ripple};
+static const SECTION verse_2b = {verse_2.chords[0], verse_2.chords[1], verse_2.chords[2], verse_2.chords[3],
+                                 verse_2.melody, verse_ripple};
 static const SECTION bridge = {
     {DM, AM, F, E},
     "F6:2 A6:2 D7:4 C7:2 A6:2 F6:4  E6:2 A6:2 C7:4 B6:2 A6:2 E6:4  F6:2 A6:2 C7:4 D7:2 C7:2 A6:4  G#6:8 B6:4 E7:4",
@@ -161,6 +169,8 @@ SONG make_menu_song() {
   int v2 = add_section(s, verse_2, four_fill, clap_fill, hats, true, 26);
   int c1 = add_section(s, chorus_1, four, clap, hats_busy, true, 30);
   int c2 = add_section(s, chorus_2, four_fill, clap_fill, hats_busy, true, 30);
+  int v1b = add_section(s, verse_1b, four, clap, hats_busy, true, 22);
+  int v2b = add_section(s, verse_2b, four_fill, clap_fill, hats_busy, true, 22);
   int br = add_section(s, bridge, "k.......k.......", "........s.......", hats, false, 24);
   int end = add_ending(s);
   // a crash at the start of each chorus
@@ -168,6 +178,6 @@ SONG make_menu_song() {
   get_cell(s, c1, 0, CH_HATS).volume = 40;
   get_cell(s, c1, 0, CH_HATS).note = parse_note("C4");
 
-  s.orders = {intro_a, intro_b, v1, v2, c1, c2, br, v1, v2, c1, c2, end};
+  s.orders = {intro_a, intro_b, v1, v2, c1, c2, br, v1b, v2b, c1, c2, end};
   return s;
 }
