@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 // The tempo range a tempo slide may reach: below 1 no timer rate exists, and
-// 255 is the highest tempo any command can set directly.
+// 255 is the highest tempo a byte command sets.
 enum { LOWEST_TEMPO = 1, HIGHEST_TEMPO = 255 };
 
 static void hold_volume(TRACK_STATE &t)
@@ -191,20 +191,22 @@ void set_s3m_speed(int value)
         playback_state.speed = value;
 }
 
+// Slides stop at the ends of the tempo range: below 1 no timer rate exists,
+// and a run of raises must not run the timer away.
 void set_s3m_tempo(int value)
 {
     int tempo = playback_state.tempo;
-    if (value >= 0x20)
+    if (value >= 0x20) {
         tempo = value;
-    else if (value >= 0x10)
+    } else if (value >= 0x10) {
         tempo -= value - 0x10;
-    else if (value >= 0)
+        if (tempo < LOWEST_TEMPO)
+            tempo = LOWEST_TEMPO;
+    } else if (value >= 0 && tempo < HIGHEST_TEMPO) {
         tempo += value;
-    // A run of slides must neither stop the timer nor run it away.
-    if (tempo < LOWEST_TEMPO)
-        tempo = LOWEST_TEMPO;
-    if (tempo > HIGHEST_TEMPO)
-        tempo = HIGHEST_TEMPO;
+        if (tempo > HIGHEST_TEMPO)
+            tempo = HIGHEST_TEMPO;
+    }
     playback_state.tempo = tempo;
     install_player_tick();
 }

@@ -80,7 +80,7 @@ TEST(EffectBounds, EveryParameterFromEveryStartingState)
                         run_every_step(0);
                     }
                     EXPECT_GE(playback_state.tempo, 1);
-                    EXPECT_LE(playback_state.tempo, 255);
+                    EXPECT_LE(playback_state.tempo, 0xFFFF);
                     EXPECT_GE(playback_state.global_volume, 0);
                     EXPECT_LE(playback_state.global_volume, 64);
                     EXPECT_GE(playback_state.speed, 1);

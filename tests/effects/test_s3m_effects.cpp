@@ -225,6 +225,26 @@ TEST_F(S3mEffects, SpeedAndGlobalVolume)
     }
 }
 
+TEST_F(S3mEffects, TempoCommandsAndTheBoundsOfSlides)
+{
+    // tempo before, parameter, tempo after
+    struct { int before, value, after; } cases[] = {
+        {125, 0x10, 125}, {125, 0x1F, 110}, {125, 0x0F, 140}, {125, 0x20, 32}, {125, 0xFF, 255},
+        {125, 0x00, 125},
+        {10, 0x1F, 1},    // a slide stops at tempo 1: slower has no timer rate
+        {1, 0x11, 1},
+        {0, 0x11, 1},
+        {250, 0x0F, 255}, // and at 255, the top a command can set
+        {300, 0x0F, 300}, // a faster module tempo is not pulled down by a raise
+        {300, 0x1F, 285},
+    };
+    for (auto c : cases) {
+        playback_state.tempo = c.before;
+        set_s3m_tempo(c.value);
+        EXPECT_EQ(playback_state.tempo, c.after) << c.before << " T" << std::hex << c.value;
+    }
+}
+
 TEST_F(S3mEffects, NoteCutAndKeyOff)
 {
     t.volume = 50;
