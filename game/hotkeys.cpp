@@ -141,8 +141,7 @@ void poll_hot_keys(int player_count)
         pause_game(player_count);
 }
 
-// Covers every cell of each field in play with a random block.
-static void hide_fields(int player_count)
+void hide_playing_fields(int player_count)
 {
     for (int p = 0; p < player_count && p < PLAYER_COUNT; p++) {
         if (players[p].playing != 1)
@@ -162,7 +161,7 @@ void pause_game(int player_count)
     save_ticks(saved);
     fill_shown_grid(0, FORCE_REDRAW);
     fill_shown_grid(1, FORCE_REDRAW);
-    hide_fields(player_count);
+    hide_playing_fields(player_count);
     blit(screen, background_picture, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
     draw_pause_dialog();
     while (key[KEY_F9])

@@ -12,6 +12,8 @@ void poll_hot_keys(int player_count);
 void handle_hot_key(int player_count, int pressed, int paused);
 // Hides the fields until F9 is pressed again; music and hot keys go on.
 void pause_game(int player_count);
+// Covers every cell of each field in play with a random block, hiding the game.
+void hide_playing_fields(int player_count);
 // The last stage of a game: scores, a key, and high scores into the hall of fame.
 void run_game_over(int player_count);
 

@@ -9,6 +9,7 @@
 #include "dialog.h"
 #include "drawing.h"
 #include "halldisplay.h"
+#include "hotkeys.h"
 #include "kaplo.h"
 #include "music.h"
 #include "options.h"
@@ -197,21 +198,6 @@ int confirm_quit(void)
     return 1;
 }
 
-// Covers every field in play with random blocks, so the question hides the game.
-static void hide_fields(int players_in_game)
-{
-    for (int p = 0; p < players_in_game && p < PLAYER_COUNT; p++) {
-        if (players[p].playing != 1)
-            continue;
-        for (int c = 0; c < FIELD_COLUMNS; c++)
-            for (int r = 0; r < FIELD_ROWS; r++) {
-                BITMAP *block = (BITMAP *)main_data[piece_shapes[random() % PIECE_COUNT].colour].dat;
-                blit(block, screen, 0, 0, players[p].field_x + CELL_PIXELS * c,
-                     players[p].field_y + CELL_PIXELS * r, CELL_PIXELS, CELL_PIXELS);
-            }
-    }
-}
-
 int confirm_exit_to_menu(int players_in_game)
 {
     PLAYER_TICKS saved[2];
@@ -219,7 +205,7 @@ int confirm_exit_to_menu(int players_in_game)
     fill_shown_grid(0, FORCE_REDRAW);
     fill_shown_grid(1, FORCE_REDRAW);
 
-    hide_fields(players_in_game);
+    hide_playing_fields(players_in_game);
     blit(screen, background_picture, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
     while (key[KEY_ESC])
         rest(1);
