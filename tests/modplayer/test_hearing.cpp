@@ -98,6 +98,8 @@ TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
     double second = find_sound_start(audio, first_end, 0.02);
     ASSERT_GT(second, first_end);
     double second_end = find_sound_end(audio, second, 0.02);
+    printf("notes at %.3f s (%.3f s long) and %.3f s (%.3f s long), %.2f Hz\n", first, first_end - first, second,
+           second_end - second, measure_frequency(audio, first + 0.1, 0.7));
     EXPECT_NEAR(first_end - first, 0.96, 0.05);
     EXPECT_NEAR(second - first, 1.92, 0.05);
     EXPECT_NEAR(second_end - second, 0.96, 0.05);
@@ -111,6 +113,48 @@ TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
     EXPECT_NEAR(estimate_pitch(audio, first + 0.2, 0.5), 8363.0 / 32, 8363.0 / 32 * 0.02);
     // Channel 0 of a MOD sits hard left.
     EXPECT_GT(audio_rms(audio, first + 0.2, 0.5, 0), 10 * audio_rms(audio, first + 0.2, 0.5, 1) + 1e-4);
+}
+
+// Speed 1 with a tempo command on every row: the callback reinstalls itself
+// 50 to 100 times a second while the main thread keeps changing the state.
+std::string build_tempo_mod()
+{
+    std::string mod(1084 + 1024 + 64, '\0');
+    mod.replace(0, 11, "tempo storm");
+    put_be16(mod, 20 + 22, 32);
+    mod[20 + 25] = 64;
+    put_be16(mod, 20 + 28, 32);
+    mod[950] = 2;
+    mod[952] = 0;
+    mod[953] = 0;
+    mod.replace(1080, 4, "M.K.");
+    for (int row = 0; row < 64; row++) {
+        size_t at = 1084 + (size_t)row * 16;
+        mod[at] = 0;
+        mod[at + 1] = (char)(row % 2 ? 214 : 428 - 256);
+        mod[at] = (char)(row % 2 ? 0 : 1);
+        mod[at + 2] = 0x10;
+        mod[at + 4 + 2] = 0x0F;
+        mod[at + 4 + 3] = (char)(row == 0 ? 1 : 33 + row * 3);
+    }
+    for (int k = 0; k < 64; k++)
+        mod[1084 + 1024 + k] = (char)(k * 4);
+    return mod;
+}
+
+TEST(HearingAModule, InterfaceCallsDuringRealTimerTicksNeverDeadlock)
+{
+    GAME *game = prepare_game();
+    ASSERT_TRUE(write_run_file(game, "tempo.mod", build_tempo_mod()));
+    GAME_OPTIONS options;
+    options.program = HEAR_MODULE_PROGRAM;
+    options.arguments = {"--stress", "tempo.mod"};
+    options.sound = SOUND_DISCARD;
+    ASSERT_TRUE(start_game(game, options));
+    int status = wait_for_exit(game, 60000);
+    EXPECT_EQ(status, 0) << game->output;
+    EXPECT_NE(game->output.find("stress done"), std::string::npos) << game->output;
+    stop_game(game);
 }
 
 } // namespace
