@@ -67,7 +67,8 @@ static int add_ending(SONG &s) {
   place_line(s, p, CH_LEAD, 0, "D5:48 r:16", I_BRASS, -1, 0);
   place_arpeggio_bar(s, p, CH_STRINGS, 0, D, "x---------------", I_STRINGS, -1);
   place_arpeggio_bar(s, p, CH_STRINGS, 16, D, "----------------", I_STRINGS, -1);
-  for (int r = 16; r < 48; r++) {
+  // a slow fade: a gentle slide on every other row
+  for (int r = 16; r < 48; r += 2) {
     get_cell(s, p, r, CH_BASS).effect = FX_VOLUME_SLIDE;
     get_cell(s, p, r, CH_BASS).param = 0x01;
     get_cell(s, p, r, CH_LEAD).effect = FX_VOLUME_SLIDE;
@@ -75,10 +76,12 @@ static int add_ending(SONG &s) {
   }
   for (int r = 32; r < 48; r++) {
     get_cell(s, p, r, CH_STRINGS).effect = FX_VOLUME_SLIDE;
-    get_cell(s, p, r, CH_STRINGS).param = 0x02;
+    get_cell(s, p, r, CH_STRINGS).param = 0x01;
   }
   get_cell(s, p, 48, CH_STRINGS).volume = 0;
   get_cell(s, p, 48, CH_DRUMS).volume = 0;
+  // the song ends here, without the empty rest of the pattern
+  get_cell(s, p, 52, CH_DRUMS).effect = FX_PATTERN_BREAK;
   return p;
 }
 

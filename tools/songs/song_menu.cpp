@@ -122,13 +122,15 @@ static int add_ending(SONG &s) {
     c.effect = FX_ARPEGGIO;
     c.param = 0x37;
   }
-  for (int r = 16; r < 48; r++) {
+  // a slow fade of the bass: a gentle slide on every other row
+  for (int r = 16; r < 48; r += 2) {
     SONG_CELL &c = get_cell(s, p, r, CH_BASS);
     c.effect = FX_VOLUME_SLIDE;
-    c.param = 0x02;
+    c.param = 0x01;
   }
   // after the fade: silence everything and end the song at this pattern's end
   for (int ch2 = 0; ch2 < CHANNELS; ch2++) get_cell(s, p, 56, ch2).volume = 0;
+  get_cell(s, p, 59, CH_KICK).effect = FX_PATTERN_BREAK;
   return p;
 }
 
