@@ -4,6 +4,7 @@
 
 #include "kaplo.h"
 #include "playstate.h"
+#include "testkit.h"
 
 #include <functional>
 #include <vector>
@@ -11,15 +12,10 @@
 // Frequency-coded note whose period is 1712 with c2spd 8363 (Protracker C-2, period 428).
 enum { NOTE_C = 3579546 / 428 };
 
-// A module without instruments: speed 6, tempo 125, global volume 64, the
-// given patterns in order, each of `rows` rows of `channels` empty cells,
-// and `samples` samples of 8 frames (volume 64, c2spd 8363, no loop).
-KAPLO *build_test_module(int channels, int rows, int patterns, int samples = 2);
-void put_cell(KAPLO *module, int pattern, int row, int channel, int sample, int note,
-              int volume_column, int command, int param);
+// Modules come from the player tests' make_test_module and set_cell.
 
-// Opens the player once (no display, no sound device) and starts the module
-// playing once; the test then calls player_timer_tick by hand.
+// Opens the player on a silent driver and starts the module playing once;
+// the test then calls player_timer_tick by hand.
 void start_test_module(KAPLO *module);
 // Stops and frees a module started by start_test_module.
 void finish_test_module(KAPLO *module);

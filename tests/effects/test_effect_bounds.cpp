@@ -60,7 +60,7 @@ void run_every_step(int track)
 
 TEST(EffectBounds, EveryParameterFromEveryStartingState)
 {
-    KAPLO *module = build_test_module(1, 1, 1, 2);
+    KAPLO *module = make_test_module(1, 1, 1, 2);
     current_module = module;
     std::vector<int> params = module_parameters();
     for (int flags : {0, 3, 5})

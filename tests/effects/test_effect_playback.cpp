@@ -20,12 +20,12 @@ std::vector<int> play_cells(const std::vector<CELL> &cells, int rows, int ticks,
                             const std::function<int()> &probe, int speed = 6,
                             const std::function<void(KAPLO *)> &prepare = nullptr)
 {
-    KAPLO *module = build_test_module(1, rows, 1);
+    KAPLO *module = make_test_module(1, 1, rows, 2);
     module->speed = speed;
     if (prepare)
         prepare(module);
     for (const CELL &c : cells)
-        put_cell(module, 0, c.row, 0, c.sample, c.note, c.volume_column, c.command, c.param);
+        set_cell(module, 0, c.row, 0, c.sample, c.note, c.command, c.param, c.volume_column);
     start_test_module(module);
     std::vector<int> values = play_ticks(ticks, probe);
     finish_test_module(module);

@@ -38,10 +38,10 @@ protected:
     // Speed 1, one row per call; row r carries S3M tempo command params[r].
     void play_tempo_rows(const std::vector<int> &params)
     {
-        module = build_test_module(1, 64, 1);
+        module = make_test_module(1, 1, 64, 2);
         module->speed = 1;
         for (size_t r = 0; r < params.size(); r++)
-            put_cell(module, 0, (int)r, 0, 0, 0, 0, CMD_S3M_TEMPO, params[r]);
+            set_cell(module, 0, (int)r, 0, 0, 0, CMD_S3M_TEMPO, params[r]);
         ASSERT_EQ(start_module_playback(module, 0), 0);
     }
     int rows_after(int ms)

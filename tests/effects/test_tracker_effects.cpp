@@ -346,7 +346,7 @@ protected:
     void SetUp() override
     {
         TrackerEffects::SetUp();
-        module = build_test_module(1, 1, 1, 3);
+        module = make_test_module(1, 1, 1, 3);
         module->sample_info[0].volume = 40;
         module->sample_info[1].volume = 20;
         module->sample_info[1].c2spd = 16726;
