@@ -1,5 +1,6 @@
 // The rules of a field: piece tables, new-game set-up, fit test, stamping and row removal.
 #include "playfield.h"
+#include "credits.h"
 #include "playloop.h"
 #include "settings.h"
 
@@ -30,6 +31,7 @@ void build_tables(void)
         piece_shapes[i] = shape_table[i];
     for (int i = 0; i < FALL_TABLE_SIZE; i++)
         fall_table[i] = fall_values[i];
+    build_star_tables();
 }
 
 int gravity_delay(int level)

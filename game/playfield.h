@@ -67,7 +67,7 @@ extern PIECE_SHAPE piece_shapes[PIECE_COUNT];
 extern int32_t fall_table[FALL_TABLE_SIZE];
 extern PLAYER_STATE players[PLAYER_COUNT];
 
-// Fills piece_shapes and fall_table (and the credits' tables, once they exist).
+// Fills piece_shapes and fall_table, and the end credits' starfield tables.
 void build_tables(void);
 
 // Ticks between two gravity steps at a level (levels above 14 fall as level 14).

@@ -33,6 +33,14 @@ void copy_ticks(PLAYER_TICKS *destination, const PLAYER_TICKS *source);
 void save_ticks(PLAYER_TICKS saved[2]);
 void restore_ticks(const PLAYER_TICKS saved[2]);
 
+// One player's step of a pass: input, rotation, gravity and soft drop, and
+// the lock when the piece can fall no further.
+void step_player(int p, int player_count);
+// A piece that can fall no further: into the field, rows, score, the next piece, level, top-out.
+void lock_piece(int p, int player_count);
+// Draws the player's changed cells, falling piece included, on the screen.
+void draw_player_pass(int p);
+
 // Plays one game (or resumes the suspended one); returns when it is over or suspended.
 void play_game(int player_count, int level, int height);
 
