@@ -10,10 +10,17 @@
 #include <string>
 #include <unistd.h>
 
+static std::string input_path = "/tmp/zelto-fuzz-mod-" + std::to_string(getpid()) + ".mod";
+
+static void remove_input()
+{
+    unlink(input_path.c_str());
+}
+
 // The input goes into a file of this process's own, since the loaders read files.
 static std::string write_input(const uint8_t *data, size_t size)
 {
-    static std::string path = "/tmp/zelto-fuzz-mod-" + std::to_string(getpid()) + ".mod";
+    const std::string &path = input_path;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         abort();
@@ -28,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready) {
         install_allegro(SYSTEM_NONE, &errno, atexit);
+        atexit(remove_input);
         accept_15_sample_mods = -1;
         ready = true;
     }
