@@ -1,0 +1,88 @@
+// Shared by the loader fuzz targets: the input file, and what every loaded module must hold for the player to use it safely.
+#ifndef ZELTO_TESTS_FUZZ_SUPPORT_H
+#define ZELTO_TESTS_FUZZ_SUPPORT_H
+
+#include "kaplo.h"
+
+#include <allegro.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// Returns a description of the first rule the module breaks, or null.
+inline const char *find_module_fault(const KAPLO *m)
+{
+    if (m->song_length < 0 || m->song_length > 256)
+        return "song length outside 0..256";
+    if (m->channel_count < 0 || m->channel_count > 64)
+        return "channel count outside 0..64";
+    if (m->pattern_count < 1 || !m->patterns)
+        return "no patterns";
+    for (int i = 0; i < m->song_length; i++)
+        if (m->orders[i] < 0 || m->orders[i] >= m->pattern_count)
+            return "order entry names no pattern";
+    for (int p = 0; p < m->pattern_count; p++)
+        if (!m->patterns[p].notes || m->patterns[p].rows < 1)
+            return "pattern without cells";
+    if (m->sample_count < 0 || (m->sample_count > 0 && (!m->samples || !m->sample_info)))
+        return "sample arrays missing";
+    for (int i = 0; i < m->sample_count; i++) {
+        const SAMPLE &s = m->samples[i];
+        if (!s.data)
+            return "sample without data block";
+        if (s.loop_end > s.len || (s.len > 0 && s.loop_start > s.len))
+            return "sample loop outside its data";
+        if ((m->sample_info[i].loop_type & 1) && s.loop_end <= s.loop_start)
+            return "looping sample with an empty loop";
+    }
+    if (m->speed < 1 || m->tempo < 1)
+        return "speed or tempo below 1";
+    return nullptr;
+}
+
+// Stops the run when a loader's module breaks a rule, then gives it back.
+inline void check_and_free_module(KAPLO *m)
+{
+    const char *fault = m ? find_module_fault(m) : nullptr;
+    if (fault) {
+        fprintf(stderr, "loaded module breaks a rule: %s\n", fault);
+        abort();
+    }
+    free_music_module(m);
+}
+
+// The file of this process's own that holds the current input.
+inline const std::string &fuzz_input_path()
+{
+    static const std::string path = "/tmp/zelto-fuzz-" + std::to_string(getpid()) + ".bin";
+    return path;
+}
+
+inline void remove_fuzz_input()
+{
+    unlink(fuzz_input_path().c_str());
+}
+
+// Sets the library up once (no display) and writes the input where the
+// loaders can read it; gives its path.
+inline const char *write_fuzz_input(const uint8_t *data, size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        atexit(remove_fuzz_input);
+        ready = true;
+    }
+    FILE *f = fopen(fuzz_input_path().c_str(), "wb");
+    if (!f)
+        abort();
+    if (size && fwrite(data, 1, size, f) != size)
+        abort();
+    fclose(f);
+    return fuzz_input_path().c_str();
+}
+
+#endif
