@@ -1,0 +1,83 @@
+// The trace of a small MOD built here, loaded from its file and played tick by tick, against a trace worked out by hand.
+#include "testkit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void put_be16(std::string &s, size_t at, int v)
+{
+    s[at] = (char)((v >> 8) & 255);
+    s[at + 1] = (char)(v & 255);
+}
+
+void put_cell(std::string &mod, int row, int channel, int sample, int period, int effect, int param)
+{
+    size_t at = 1084 + (size_t)row * 16 + (size_t)channel * 4;
+    mod[at] = (char)((sample & 0xF0) | ((period >> 8) & 15));
+    mod[at + 1] = (char)(period & 255);
+    mod[at + 2] = (char)(((sample & 15) << 4) | effect);
+    mod[at + 3] = (char)param;
+}
+
+// Row 0: C (428) on channel 0, an octave up (214) at volume 32 on channel 1,
+// speed 2 on channel 3. Row 1: volume slide A02 on channel 0. Row 3: a
+// break to the order after the last, which ends the song.
+std::string build_trace_mod()
+{
+    std::string mod(1084 + 1024 + 32, '\0');
+    put_be16(mod, 20 + 22, 16);
+    mod[20 + 25] = 64;
+    put_be16(mod, 20 + 28, 16);
+    mod[950] = 1;
+    mod.replace(1080, 4, "M.K.");
+    put_cell(mod, 0, 0, 1, 428, 0, 0);
+    put_cell(mod, 0, 1, 1, 214, 0xC, 32);
+    put_cell(mod, 0, 3, 0, 0, 0xF, 2);
+    put_cell(mod, 1, 0, 0, 0, 0xA, 0x02);
+    put_cell(mod, 3, 0, 0, 0, 0xD, 0);
+    return mod;
+}
+
+TEST(ModuleTrace, MatchesTheTraceWorkedOutByHand)
+{
+    reopen_test_player(8);
+    char path[128];
+    snprintf(path, sizeof path, "/tmp/zelto_trace_%d.mod", (int)getpid());
+    std::string mod = build_trace_mod();
+    FILE *f = fopen(path, "wb");
+    fwrite(mod.data(), 1, mod.size(), f);
+    fclose(f);
+    KAPLO *module = load_music_module(path);
+    unlink(path);
+    ASSERT_NE(module, nullptr) << module_error_text;
+
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    trace_module(module, 0, 100, out, nullptr);
+    fclose(out);
+    free_music_module(module);
+
+    // 14318184 / (4 x 428) = 8363 Hz; 14318184 / (4 x 214) = 16726 Hz.
+    // Voice volume v x 255 / 64 (32 -> 127, 62 -> 247, 60 -> 239); MOD pans
+    // left, right, right, left. Tracks 2 and 3 never start a sample.
+    const char *expected =
+        "     1 o  0 r 0 t 0 s 2 T125 | *01   8363 255   0 *01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     2 o  0 r 0 t 1 s 2 T125 |  01   8363 255   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     3 o  0 r 1 t 0 s 2 T125 |  01   8363 255   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     4 o  0 r 1 t 1 s 2 T125 |  01   8363 247   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     5 o  0 r 2 t 0 s 2 T125 |  01   8363 247   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     6 o  0 r 2 t 1 s 2 T125 |  01   8363 247   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     7 o  0 r 3 t 0 s 2 T125 |  01   8363 247   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "     8 o  0 r 3 t 1 s 2 T125 |  01   8363 247   0  01  16726 127 255  --      0   0 255  --      0   0   0\n"
+        "song ended after 9 calls\n";
+    EXPECT_EQ(std::string(text, size), expected);
+    free(text);
+}
+
+} // namespace
