@@ -15,9 +15,12 @@ int amp_pollsize = 0;
 // Milliseconds of sound in each half of the audio stream. The slowest loop
 // that feeds the decoder sleeps 200 ms between calls (the wait after a game
 // ends); the other loops sleep a millisecond a pass and draw, load pictures or
-// load songs. A half must outlast the longest of those pauses, or the stream
-// plays its old half again.
-enum { STREAM_HALF_MS = 300 };
+// load songs. A half must outlast the longest of those pauses with room to
+// spare on a busy machine, or the stream plays its old half again. The cost is
+// latency: a seek is heard up to two halves later (a song's start and end are
+// not delayed: the first halves are filled at once, and the end is reported
+// when the last sound has been played).
+enum { STREAM_HALF_MS = 400 };
 
 // Buffers one call may fill at most, so that a call always comes back soon
 // even where the clock paces decoding after a long pause.
