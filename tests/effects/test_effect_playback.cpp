@@ -136,6 +136,38 @@ TEST(EffectPlayback, S3mVolumeSlides)
     EXPECT_EQ(got, expected);
 }
 
+TEST(EffectPlayback, S3mVibratoAndPortamentoWithVolumeSlide)
+{
+    std::vector<CELL> vibrato = {
+        {0, 1, NOTE_C, 0, CMD_VIBRATO, 0x84},
+        {1, 0, 0, 0, CMD_S3M_VIBRATO_VOLSLIDE, 0x02},
+    };
+    EXPECT_EQ(play_cells(vibrato, 2, 12, probe_out_period), (std::vector<int>{
+        1712, 1712, 1734, 1743, 1734, 1712, // H84
+        1690, 1690, 1681, 1690, 1712, 1734, // K02 goes on with speed 32, depth 4
+    }));
+    EXPECT_EQ(play_cells(vibrato, 2, 12, probe_out_volume), (std::vector<int>{
+        64, 64, 64, 64, 64, 64, // H84
+        64, 62, 60, 58, 56, 54, // K02 slides down 2
+    }));
+
+    std::vector<CELL> portamento = {
+        {0, 1, NOTE_C, 0, 0, 0},
+        {1, 0, NOTE_C * 2, 0, CMD_TONE_PORTA, 0x10},
+        {2, 0, 0, 0, CMD_S3M_TONE_PORTA_VOLSLIDE, 0x02},
+    };
+    EXPECT_EQ(play_cells(portamento, 3, 18, probe_out_period), (std::vector<int>{
+        1712, 1712, 1712, 1712, 1712, 1712, // C-5
+        1712, 1648, 1584, 1520, 1456, 1392, // G10 towards C-6
+        1392, 1328, 1264, 1200, 1136, 1072, // L02 goes on towards the same note
+    }));
+    EXPECT_EQ(play_cells(portamento, 3, 18, probe_out_volume), (std::vector<int>{
+        64, 64, 64, 64, 64, 64,
+        64, 64, 64, 64, 64, 64,
+        64, 62, 60, 58, 56, 54, // L02 slides down 2
+    }));
+}
+
 TEST(EffectPlayback, S3mPortamentos)
 {
     std::vector<int> got = play_cells({
