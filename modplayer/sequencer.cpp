@@ -34,17 +34,22 @@ static int channel_count_of(const KAPLO *m)
 
 static const NOTE_INFO empty_cell = {0, 0, 0, 0, 0};
 
-// The cell of track t in the current row, or an empty cell where the
-// position lies outside the pattern's cells.
-static const NOTE_INFO *current_cell(const KAPLO *m, int t)
+// The cell of track t in the current row (an empty cell where the position
+// lies outside the pattern's cells). Every format stores parameters of at
+// most 0x14F; a larger one from a damaged file is held to 16 bits so that
+// no command's arithmetic can overflow.
+static NOTE_INFO current_cell(const KAPLO *m, int t)
 {
     int p = playback_state.pattern;
     int r = playback_state.row;
     if (p < 0 || p >= m->pattern_count || !m->patterns || !m->patterns[p].notes)
-        return &empty_cell;
+        return empty_cell;
     if (r < 0 || r >= m->patterns[p].rows)
-        return &empty_cell;
-    return get_pattern_cell(m, p, r, t);
+        return empty_cell;
+    NOTE_INFO cell = *get_pattern_cell(m, p, r, t);
+    if (cell.param < 0 || cell.param > 0xFFFF)
+        cell.param = cell.param < 0 ? 0 : 0xFFFF;
+    return cell;
 }
 
 // pattern = orders[order] when the order lies inside the song.
@@ -181,8 +186,11 @@ static void row_extended(int track, int param)
 {
     if (param >= 0x60 && param <= 0x6F)
         handle_pattern_loop(track, param);
-    else if (param >= 0xE0 && param <= 0xEF)
-        playback_state.pattern_delay = (param & 15) * playback_state.speed;
+    else if (param >= 0xE0 && param <= 0xEF) {
+        // A speed from a damaged file may be huge: hold the product in range.
+        int64_t delay = (int64_t)(param & 15) * playback_state.speed;
+        playback_state.pattern_delay = (int)(delay > INT32_MAX ? INT32_MAX : (delay < 0 ? 0 : delay));
+    }
 }
 
 static void set_arpeggio(int t, const NOTE_INFO *c) { setup_arpeggio(t, c->param); }
@@ -513,7 +521,8 @@ static int is_portamento_cell(const NOTE_INFO *c)
 static void start_track_row(KAPLO *m, int i)
 {
     TRACK_STATE &t = track_states[i];
-    const NOTE_INFO *c = current_cell(m, i);
+    const NOTE_INFO cell = current_cell(m, i);
+    const NOTE_INFO *c = &cell;
     int instrument_mode = m->flags & KAPLO_INSTRUMENT_MODE;
     clear_row_fields(t);
     int s = c->sample - 1;
@@ -649,12 +658,12 @@ static void run_tick()
 
     if (playback_state.tick == 0) {
         for (int i = 0; i < channels; i++) {
-            const NOTE_INFO *c = current_cell(m, i);
+            const NOTE_INFO c = current_cell(m, i);
             track_states[i].global_slide_on = 0;
             track_states[i].loop_pending = 0;
-            const COMMAND_ROW *row = command_row(c->command);
+            const COMMAND_ROW *row = command_row(c.command);
             if (row && row->row_pass)
-                row->row_pass(i, c->param);
+                row->row_pass(i, c.param);
         }
         for (int i = 0; i < voiced; i++)
             start_track_row(m, i);

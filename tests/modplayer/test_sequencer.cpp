@@ -312,6 +312,44 @@ TEST_F(Sequencer, DamagedModulesPlayWithoutLeavingTheirRecords)
     EXPECT_EQ(check_module_playing(), 0);
 }
 
+// Modules of random cells (every command number and then some, any
+// parameter byte, notes, cuts, key offs, sample numbers up to 255, volume
+// columns) on every period scale: the sanitizer build checks that no tick
+// reads or writes outside a record or overflows.
+TEST_F(Sequencer, RandomCellsNeverLeaveTheRecords)
+{
+    reopen_test_player(8);
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (unsigned)n);
+    };
+    const int flags_by_round[] = {0, 3, 5};
+    for (int round = 0; round < 12; round++) {
+        m = make_test_module(8, 3, 16, 4, 64 + round * 50);
+        m->flags = flags_by_round[round % 3];
+        m->sample_info[1].loop_type = 1;
+        m->samples[1].loop_start = 10;
+        m->sample_info[2].loop_type = 3;
+        for (int p = 0; p < 3; p++)
+            for (int r = 0; r < 16; r++)
+                for (int c = 0; c < 8; c++) {
+                    int note = next(4) == 0 ? 0 : (next(10) == 0 ? -1 - next(2) : 1 + next(m->flags ? 120 : 40000));
+                    int command = next(46);
+                    int param = next(256);
+                    if (command == CMD_EXTENDED)
+                        param = 0x10 + next(0x140);
+                    set_cell(m, p, r, c, next(3) ? next(6) : next(256), note, command, param,
+                             next(3) ? 0 : next(0x110));
+                }
+        start_module_playback(m, round % 2 ? -1 : 0);
+        run_ticks(3000);
+        halt_module_playback();
+        free_music_module(m);
+        m = nullptr;
+    }
+}
+
 TEST_F(Sequencer, AnEmptySongEndsEvenWhenLooping)
 {
     m = make_test_module(1, 1, 4, 1);
