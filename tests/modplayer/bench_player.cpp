@@ -35,8 +35,15 @@ void tick_busy_tracks(benchmark::State &state)
     reopen_test_player(tracks);
     KAPLO *m = make_busy_module(tracks);
     start_module_playback(m, -1);
+    run_ticks(7);
+    int sounding = 0;
+    for (int i = 0; i < tracks; i++)
+        sounding += voice_output[i].touched == -1 && voice_output[i].frequency > 0 && voice_output[i].volume > 0;
+    if (sounding != tracks)
+        state.SkipWithError("not every track sounds");
     for (auto _ : state)
         player_timer_tick();
+    state.counters["tracks_sounding"] = sounding;
     free_music_module(m);
 }
 BENCHMARK(tick_busy_tracks)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
