@@ -100,6 +100,34 @@ TEST_F(Sequencer, SpeedOneRunsOnlyTickZeroWork)
     EXPECT_EQ(rows_played(4), (ROWS{"0:0", "0:1", "0:2", "0:3"}));
 }
 
+TEST_F(Sequencer, SpeedOneSkipsLaterTickEffectsButNotEveryTickOnes)
+{
+    m = make_test_module(2, 1, 5, 1);
+    m->speed = 1;
+    for (int r = 0; r < 5; r++) {
+        set_cell(m, 0, r, 0, r == 0 ? 1 : 0, r == 0 ? mod_note(428) : 0, CMD_VOLUME_SLIDE, 0x0F);
+        set_cell(m, 0, r, 1, r == 0 ? 1 : 0, r == 0 ? mod_note(428) : 0, CMD_S3M_VOLUME_SLIDE, 0xF2);
+    }
+    start_module_playback(m, 0);
+    run_ticks(5);
+    EXPECT_EQ(track_states[0].volume, 64); // the MOD slide works on later ticks only
+    EXPECT_EQ(track_states[1].volume, 54); // the fine slide runs at tick 0 of each row
+}
+
+TEST_F(Sequencer, VolumeSlidePastTheTopSendsAndStores64)
+{
+    m = make_test_module(1, 1, 2, 1);
+    m->sample_info[0].volume = 60;
+    set_cell(m, 0, 0, 0, 1, mod_note(428), CMD_VOLUME_SLIDE, 0x50);
+    start_module_playback(m, 0);
+    int expected[] = {60, 64, 64, 64, 64, 64};
+    for (int tick = 0; tick < 6; tick++) {
+        player_timer_tick();
+        EXPECT_EQ(track_states[0].volume, expected[tick]) << tick;
+        EXPECT_EQ(voice_output[0].volume, expected[tick] * 255 / 64) << tick;
+    }
+}
+
 TEST_F(Sequencer, PatternDelayHoldsTheRowWithVoicesUntouched)
 {
     m = make_test_module(1, 1, 2, 1);
