@@ -146,7 +146,7 @@ TEST(MainDatafile, SamplesAreShortAudibleAndUnclipped) {
 }
 
 // The tools make the same bytes every time, so every build tree holds the same data.
-TEST(MainDatafile, ToolsWriteTheSameFilesAgain) {
+TEST(DataTools, WriteTheSameFilesAgain) {
   struct TOOL_CASE {
     const char *command;
     std::vector<const char *> files;
@@ -157,7 +157,7 @@ TEST(MainDatafile, ToolsWriteTheSameFilesAgain) {
   const TOOL_CASE tools[] = {
       {MAKE_MOLVEX, {"molvex.dat"}},
       {MAKE_PICTURES, {"pictures.dat"}},
-      {MAKE_SONGS, {"letsdanc.s3m", "starwars.mod"}},
+      {MAKE_SONGS, {"letsdanc.s3m", "starwars.mod", "tumbling.s3m"}},
   };
   for (const TOOL_CASE &t : tools) {
     std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + t.command;

@@ -1,6 +1,7 @@
-// The two fixed songs as another player sees them, their sound, and the default playlist.
+// The songs as another player sees them, their sound, and the default playlist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -39,6 +40,7 @@ struct SONG_CASE {
 static const SONG_CASE songs[] = {
     {"letsdanc.s3m", "s3m (Scream Tracker 3)", "8"},
     {"starwars.mod", "mod (ProTracker MOD (M.K.))", "4"},
+    {"tumbling.s3m", "s3m (Scream Tracker 3)", "8"},
 };
 
 TEST(Songs, OtherPlayersReadTheFormatChannelsAndLength) {
@@ -105,9 +107,9 @@ TEST(Songs, PlaylistNamesTheRunFoldersSongsWithEveryLineEnded) {
       entries.push_back(line.substr(first));
   }
   EXPECT_GE(comments, 1);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], "letsdanc.s3m");
-  EXPECT_EQ(entries[1], "starwars.mod");
+  // every song the tools make, the two fixed ones included
+  ASSERT_EQ(entries.size(), sizeof songs / sizeof songs[0]);
+  for (const SONG_CASE &s : songs) EXPECT_NE(std::find(entries.begin(), entries.end(), s.file), entries.end()) << s.file;
   for (const std::string &e : entries) {
     std::ifstream song(get_run_path(e.c_str()));
     EXPECT_TRUE(song.good()) << e;
