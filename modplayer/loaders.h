@@ -9,12 +9,12 @@
 // above 0). Loaders give a new module with its samples locked, or null with a
 // message in module_error_text. Describers give 1 or -1.
 
-// The player's own format (unsupported_formats.cpp until its reader lands).
+// The player's own format (load_native.cpp).
 int detect_native_module(const char *path);
 KAPLO *read_native_module(PACKFILE *file);
 int describe_native_module(PACKFILE *file, MODULE_SUMMARY *out);
 
-// IT: recognised, not loaded (unsupported_formats.cpp for now).
+// IT: recognised, not loaded (load_it.cpp).
 int detect_it_module(const char *path);
 int find_it_in_umx(const char *path);
 KAPLO *load_it_module(const char *path, int offset);
