@@ -15,7 +15,9 @@
 // an Esc alone for this long is the Esc key.
 static const int ESCAPE_WAIT_MS = 40;
 
-static const int GUARDED_SIGNALS[] = { SIGINT, SIGTERM, SIGQUIT, SIGHUP };
+// SIGABRT too: Allegro's own handler ends in abort() when a signal comes
+// while it holds its display lock.
+static const int GUARDED_SIGNALS[] = { SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT };
 static const int GUARDED_SIGNAL_COUNT = sizeof(GUARDED_SIGNALS) / sizeof(GUARDED_SIGNALS[0]);
 
 static int console_started;

@@ -46,7 +46,7 @@ int is_terminal_key_waiting(void);
 int read_terminal_key(void);
 
 // Put the terminal back as it was: its input mode, the cursor shown, normal
-// colours. Runs by itself at exit and on SIGINT, SIGTERM, SIGQUIT and SIGHUP;
+// colours. Runs by itself at exit and on SIGINT, SIGTERM, SIGQUIT, SIGHUP and SIGABRT;
 // calling it more than once is harmless.
 void restore_terminal(void);
 

@@ -1,7 +1,8 @@
 // Test program for the terminal console: echoes getch codes, ends in the ways the game can end.
 //
 // Modes (first argument):
-//   keys     print "ready", then the code of every getch as "<n>;" until 'q' (exit 0)
+//   keys     print "ready", then the code of every getch as "<n>;" until 'q'
+//            (exit 0); 'A' calls abort()
 //   fatal    print "ready", wait for one key, print an error line and exit(1)
 //   allegro  install Allegro (it puts in its own signal handlers), wait for
 //            one terminal key, print "ready", then wait for a signal
@@ -31,6 +32,8 @@ static int run_keys(void)
         cprintf("%d;", c);
         if (c == 'q')
             return 0;
+        if (c == 'A')
+            abort();
     }
 }
 
