@@ -229,7 +229,7 @@ int main(int argc, char **argv) {
   ty = draw_font_table(sheet, 10, ty, 13, "font 13 (information box)");
   for (int k = 0; k < 7; k++) {
     int tx = 900 + (k % 2) * 205, tyy = y + (k / 2) * 140;
-    stretch_blit(pictures[k], sheet, 0, 0, 640, 480, tx, tyy, 192, 132 - 0);
+    stretch_blit(pictures[k], sheet, 0, 0, 640, 480, tx, tyy, 176, 132);
   }
   bool ok = write_png(argv[2], read_sheet(sheet));
   destroy_bitmap(sheet);

@@ -122,7 +122,8 @@ static PICTURE paint_cubes() {
     COLOUR base = mix_colours({0.10, 0.62, 0.70}, {0.55, 0.25, 0.72}, clamp01(along + jitter - 0.06));
     COLOUR c = {base.r * face, base.g * face, base.b * face};
     // soft edges where the faces meet
-    double edge = std::min(std::fabs(std::fmod(ang + 360 - 30, 120.0)), 120 - std::fabs(std::fmod(ang + 360 - 30, 120.0)));
+    double within = std::fmod(ang + 360 - 30, 120.0);  // degrees into the face
+    double edge = std::min(within, 120 - within);
     double dist = std::hypot(x - hx, y - hy);
     c = mix_colours(c, {0.05, 0.05, 0.1}, smooth_step(2.5, 0, edge * dist * PI / 180) * 0.35);
     return mix_colours(c, {1, 1, 1}, face > 0.9 ? 0.08 : 0.0);

@@ -80,16 +80,12 @@ SONG_INSTRUMENT make_pluck(const char *name, int cycle, double seconds, double r
   for (double &v : line) v = get_noise();
   size_t n = (size_t)(seconds * rate);
   std::vector<double> w(n);
-  double last = 0;
   for (size_t i = 0; i < n; i++) {
     size_t k = i % cycle;
     double next = line[(k + 1) % cycle];
-    double v = 0.5 * (line[k] + next) * 0.996;
     w[i] = line[k];
-    line[k] = v;
-    last = v;
+    line[k] = 0.5 * (line[k] + next) * 0.996;
   }
-  (void)last;
   // Fade the very end so the sample stops without a click.
   size_t fade = std::min(n, (size_t)(0.05 * rate));
   for (size_t i = 0; i < fade; i++) w[n - 1 - i] *= (double)i / fade;
