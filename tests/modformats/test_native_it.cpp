@@ -1,0 +1,260 @@
+// The own module format read byte by byte, IT files recognised but refused, and the IT scan of Unreal packages.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kaplo.h"
+#include "loaders.h"
+
+// Loaders lock their samples through the library, which needs a system driver.
+class LibraryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { install_allegro(SYSTEM_NONE, &errno, atexit); }
+};
+static ::testing::Environment *const library_environment =
+    ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+static void put16(std::string &s, int v) { s += (char)(v & 255); s += (char)((v >> 8) & 255); }
+static void put32(std::string &s, int v) { put16(s, v & 0xffff); put16(s, (v >> 16) & 0xffff); }
+
+static std::string write_temp(const std::string &bytes, const char *suffix)
+{
+    static int counter = 0;
+    std::string path = "/tmp/zelto-native-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + suffix;
+    FILE *f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return path;
+}
+
+struct NATIVE_HEADER {
+    int song_length = 1, patterns = 1, channels = 4, instruments = 0, samples = 2;
+    int speed = 6, tempo = 125, global_volume = 64, restart = 0, flags = 0;
+};
+
+static std::string native_header(const NATIVE_HEADER &h)
+{
+    std::string s = "KAPLO 01 module : ";
+    std::string name = "A native song with 28 chars.";   // fills the field
+    s += name.substr(0, 28);
+    s += (char)0x5A;   // the byte at offset 46 that the describer also copies
+    s += (char)0;
+    for (int v : {h.song_length, h.patterns, h.channels, h.instruments, h.samples, h.speed, h.tempo,
+                  h.global_volume, h.restart, h.flags})
+        put16(s, v);
+    return s;
+}
+
+// Four channels, one order, two samples (one empty, one of four 8-bit frames),
+// one pattern of one row.
+static std::string small_native_module(int note_run = 0x84)
+{
+    std::string s = native_header(NATIVE_HEADER());
+    s += std::string("\x00\x40\xC0\xFF", 4);   // channel pans
+    s += (char)0;                              // order list: pattern 0
+    put32(s, 0);                               // sample 1: empty, 4 bytes
+    put32(s, 4);                               // sample 2: 4 frames
+    put32(s, 1);
+    put32(s, 3);
+    s += std::string("\x00\x00\x00\x00", 4);   // auto vibrato
+    s += (char)48;                             // volume
+    s += (char)128;                            // pan
+    s += (char)-3;                             // relative note
+    put16(s, 8363);
+    s += (char)8;                              // bits
+    s += (char)1;                              // forward loop
+    s += std::string("\x80\xff\x00\x7f", 4);   // data
+    put16(s, 1);                               // pattern 0: one row
+    s += (char)note_run;                       // note stream: four periods
+    put16(s, 428);
+    put16(s, 0);
+    put16(s, 0xFFFF);
+    put16(s, 856);
+    s += (char)0x04;                           // sample stream: four empty cells
+    s += (char)0x80;                           // volume stream: a no-op control byte,
+    s += (char)0x00;                           // another, then one value and three empty
+    s += (char)0x81;
+    s += (char)0x50;
+    s += (char)0x03;
+    s += (char)0x82;                           // command stream
+    s += (char)12;
+    s += (char)15;
+    s += (char)0x02;
+    s += (char)0x84;                           // parameter stream
+    for (int v : {1, 0x1234, 0, 0xFFFF})
+        put16(s, v);
+    return s;
+}
+
+TEST(NativeFormat, ReadsHeaderSamplesAndStreams)
+{
+    const std::string path = write_temp(small_native_module(), ".kpl");
+    EXPECT_EQ(detect_native_module(path.c_str()), 1);
+    KAPLO *m = load_music_module(path.c_str());
+    ASSERT_NE(m, nullptr) << module_error_text;
+    EXPECT_STREQ(m->name, "A native song with 28 chars.");
+    EXPECT_EQ(m->channel_count, 4);
+    EXPECT_EQ(m->song_length, 1);
+    EXPECT_EQ(m->speed, 6);
+    EXPECT_EQ(m->tempo, 125);
+    EXPECT_EQ(m->channel_pan[2], 0xC0);
+    ASSERT_EQ(m->sample_count, 2);
+    EXPECT_EQ(m->sample_info[0].length, 0);
+    EXPECT_EQ(m->samples[0].len, 0u);
+    EXPECT_EQ(m->samples[0].freq, 1000);
+    EXPECT_EQ(m->sample_info[1].length, 4);
+    EXPECT_EQ(m->sample_info[1].volume, 48);
+    EXPECT_EQ(m->sample_info[1].relative_note, -3);
+    EXPECT_EQ(m->sample_info[1].c2spd, 8363);
+    EXPECT_EQ(m->samples[1].bits, 8);
+    EXPECT_EQ(((unsigned char *)m->samples[1].data)[3], 0x7f);
+    ASSERT_EQ(m->pattern_count, 1);
+    ASSERT_EQ(m->patterns[0].rows, 1);
+    const NOTE_INFO *c = m->patterns[0].notes;
+    EXPECT_EQ(c[0].note, 8363);   // period 428 -> 3579546 / 428
+    EXPECT_EQ(c[1].note, 0);
+    EXPECT_EQ(c[2].note, -1);     // 0xFFFF: note cut
+    EXPECT_EQ(c[3].note, 4181);
+    EXPECT_EQ(c[0].volume_column, 0x50);
+    EXPECT_EQ(c[1].volume_column, 0);
+    EXPECT_EQ(c[0].command, 12);
+    EXPECT_EQ(c[1].command, 15);
+    EXPECT_EQ(c[1].param, 0x1234);
+    EXPECT_EQ(c[3].param, 0xFFFF);
+    free_music_module(m);
+
+    MODULE_SUMMARY summary;
+    memset(&summary, 0, sizeof summary);
+    EXPECT_EQ(read_module_summary(path.c_str(), &summary), 1);
+    EXPECT_EQ(summary.type, 6);
+    EXPECT_STREQ(summary.type_name, "KPL");
+    EXPECT_EQ(memcmp(summary.name, "A native song with 28 chars.\x5A", 29), 0);
+    unlink(path.c_str());
+}
+
+TEST(NativeFormat, InstrumentModeNotesAndSixteenBitData)
+{
+    NATIVE_HEADER h;
+    h.instruments = 1;
+    h.samples = 1;
+    h.channels = 1;
+    h.flags = KAPLO_INSTRUMENT_MODE;
+    std::string s = native_header(h);
+    s += (char)128;
+    s += (char)0;
+    std::string instrument(204, '\0');   // keymap all sample 0, no envelope points
+    s += instrument;
+    put32(s, 1000);                      // a 16-bit sample of 1000 frames: 2000 bytes
+    put32(s, 0);
+    put32(s, 0);
+    s += std::string(4, '\0');
+    s += (char)64;
+    s += (char)128;
+    s += (char)0;
+    put16(s, 128);
+    s += (char)16;
+    s += (char)0;
+    s += std::string(2000, '\x11');
+    put16(s, 2);                          // pattern of two rows, one channel
+    s += (char)0x82;
+    s += (char)0xFE;                      // key off
+    s += (char)49;
+    s += (char)0x02;
+    s += (char)0x02;
+    s += (char)0x02;
+    s += (char)0x02;
+    const std::string path = write_temp(s, ".kpl");
+    KAPLO *m = load_music_module(path.c_str());
+    ASSERT_NE(m, nullptr) << module_error_text;
+    EXPECT_EQ(m->samples[0].bits, 16);
+    EXPECT_EQ(((unsigned char *)m->samples[0].data)[1999], 0x11);
+    EXPECT_EQ(m->patterns[0].notes[0].note, -2);
+    EXPECT_EQ(m->patterns[0].notes[1].note, 49);
+    free_music_module(m);
+    unlink(path.c_str());
+}
+
+// Files beyond the in-memory module's limits are refused with nothing leaked.
+TEST(NativeFormat, DamagedFilesAreRefused)
+{
+    std::string too_many_channels;
+    {
+        NATIVE_HEADER h;
+        h.channels = 65;
+        too_many_channels = native_header(h);
+    }
+    // A note run of five values: one cell past the pattern.
+    const std::string run_past_pattern = small_native_module(0x85);
+    std::string order_without_pattern = small_native_module();
+    order_without_pattern[native_header(NATIVE_HEADER()).size() + 4] = 3;
+    const std::string full = small_native_module();
+    const struct { const char *what; std::string bytes; } cases[] = {
+        {"65 channels", too_many_channels},
+        {"a run past the last cell", run_past_pattern},
+        {"an order naming no pattern", order_without_pattern},
+        {"cut inside the sample data", full.substr(0, full.size() - 40)},
+        {"cut inside a stream", full.substr(0, full.size() - 3)},
+    };
+    for (const auto &c : cases) {
+        const std::string path = write_temp(c.bytes, ".kpl");
+        strcpy(module_error_text, "\n");
+        KAPLO *m = load_music_module(path.c_str());
+        EXPECT_EQ(m, nullptr) << c.what;
+        free_music_module(m);
+        EXPECT_STRNE(module_error_text, "\n") << c.what;
+        unlink(path.c_str());
+    }
+}
+
+TEST(ItFiles, RecognisedDescribedAndRefused)
+{
+    std::string it = "IMPM";
+    std::string name = "An Impulse song";
+    name.resize(26, '\0');
+    it += name;
+    it += std::string(200, '\0');
+    const std::string path = write_temp(it, ".it");
+    EXPECT_EQ(detect_it_module(path.c_str()), 1);
+    EXPECT_EQ(load_music_module(path.c_str()), nullptr);
+    EXPECT_STREQ(module_error_text, "IT support is not completed yet. Wait a few more versions");
+    MODULE_SUMMARY summary;
+    memset(&summary, 0, sizeof summary);
+    EXPECT_EQ(read_module_summary(path.c_str(), &summary), 1);
+    EXPECT_EQ(summary.type, 5);
+    EXPECT_STREQ(summary.type_name, "IT");
+    EXPECT_STREQ(summary.name, "An Impulse song");
+    unlink(path.c_str());
+    EXPECT_EQ(detect_it_module("/nonexistent/file.it"), 0);
+}
+
+TEST(ItFiles, FoundInsideUnrealPackagesUpToOffset503)
+{
+    for (int offset : {4, 503, 504}) {
+        std::string umx("\xC1\x83\x2A\x9E", 4);
+        umx.resize(offset, 'u');
+        umx += "IMPM";
+        std::string name = "Packed";
+        name.resize(26, '\0');
+        umx += name;
+        umx += std::string(64, '\0');
+        const std::string path = write_temp(umx, ".umx");
+        EXPECT_EQ(find_it_in_umx(path.c_str()), offset <= 503 ? offset : -1) << offset;
+        MODULE_SUMMARY summary;
+        memset(&summary, 0, sizeof summary);
+        if (offset <= 503) {
+            EXPECT_EQ(read_module_summary(path.c_str(), &summary), 1);
+            EXPECT_EQ(summary.type, 9);
+            EXPECT_STREQ(summary.type_name, "Unreal IT (UMX)");
+            EXPECT_STREQ(summary.name, "Packed");
+        }
+        unlink(path.c_str());
+    }
+    const std::string short_file = write_temp("\xC1\x83", ".umx");
+    EXPECT_EQ(find_it_in_umx(short_file.c_str()), -1);
+    unlink(short_file.c_str());
+}
