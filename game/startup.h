@@ -58,6 +58,10 @@ void convert_bitmap_pixels(BITMAP *bitmap, const PIXEL_LAYOUT *from, const PIXEL
 // Every bitmap object of the datafile, from before into the current layout.
 void convert_datafile_pixels(DATAFILE *data, const PIXEL_LAYOUT *before);
 
+// True when the datafile's structure can be handed to load_datafile: every
+// object is complete and its type is no end marker; bitmaps, samples and
+// fonts hold the data their headers promise.
+bool check_datafile(const char *name);
 // -1 when the datafile holds the sixteen objects of molvex.dat in their
 // places, else the index of the first missing or misplaced one.
 int find_misplaced_object(const DATAFILE *data);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +69,87 @@ struct MASKED_WRITER {
         value((uint32_t)strlen(name));
         for (const char *c = name; *c; c++)
             byte((unsigned char)*c);
+    }
+};
+
+struct COLOUR {
+    int r, g, b;
+};
+
+// A big-endian datafile, uncompressed, in the library's documented layout.
+struct DATAFILE_WRITER {
+    std::vector<std::string> objects;
+    static void be16(std::string &s, int v)
+    {
+        s += (char)((v >> 8) & 255);
+        s += (char)(v & 255);
+    }
+    static void be32(std::string &s, uint32_t v)
+    {
+        be16(s, (int)(v >> 16));
+        be16(s, (int)(v & 0xffff));
+    }
+    void add(const char *type, const std::string &data)
+    {
+        std::string o = type;
+        be32(o, (uint32_t)data.size());
+        be32(o, (uint32_t)data.size());
+        objects.push_back(o + data);
+    }
+    // A bitmap of one depth whose left half is colour a and right half b.
+    void add_bitmap(int depth, int w, int h, COLOUR a, COLOUR b)
+    {
+        std::string d;
+        be16(d, depth);
+        be16(d, w);
+        be16(d, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                COLOUR c = x < w / 2 ? a : b;
+                if (depth == 15 || depth == 16) {
+                    // 15 and 16 bits are both stored as 5.6.5, low byte first.
+                    int v = ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+                    d += (char)(v & 255);
+                    d += (char)(v >> 8);
+                } else {
+                    d += (char)c.r;
+                    d += (char)c.g;
+                    d += (char)c.b;
+                }
+            }
+        add("BMP ", d);
+    }
+    // A mono font of one blank 8 x 8 glyph, the space.
+    void add_font()
+    {
+        std::string d;
+        be16(d, 0);
+        be16(d, 1);
+        d += (char)1;
+        be32(d, 32);
+        be32(d, 32);
+        be16(d, 8);
+        be16(d, 8);
+        d.append(8, '\0');
+        add("FONT", d);
+    }
+    // A short silent 8-bit sample.
+    void add_sample()
+    {
+        std::string d;
+        be16(d, 8);
+        be16(d, 22050);
+        be32(d, 64);
+        d.append(64, (char)128);
+        add("SAMP", d);
+    }
+    std::string bytes() const
+    {
+        std::string s = "slh.ALL.";
+        be32(s, (uint32_t)objects.size());
+        for (const std::string &o : objects)
+            s += o;
+        return s;
     }
 };
 

@@ -19,83 +19,6 @@ std::string bytes_text(const BYTES &b)
     return std::string(b.begin(), b.end());
 }
 
-// A big-endian datafile, uncompressed, in the library's documented layout.
-struct DATAFILE_WRITER {
-    std::vector<std::string> objects;
-    static void be16(std::string &s, int v)
-    {
-        s += (char)((v >> 8) & 255);
-        s += (char)(v & 255);
-    }
-    static void be32(std::string &s, uint32_t v)
-    {
-        be16(s, (int)(v >> 16));
-        be16(s, (int)(v & 0xffff));
-    }
-    void add(const char *type, const std::string &data)
-    {
-        std::string o = type;
-        be32(o, (uint32_t)data.size());
-        be32(o, (uint32_t)data.size());
-        objects.push_back(o + data);
-    }
-    // A bitmap of one depth whose left half is colour a and right half b.
-    void add_bitmap(int depth, int w, int h, RGB_PIXEL a, RGB_PIXEL b)
-    {
-        std::string d;
-        be16(d, depth);
-        be16(d, w);
-        be16(d, h);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                RGB_PIXEL c = x < w / 2 ? a : b;
-                if (depth == 15 || depth == 16) {
-                    // 15 and 16 bits are both stored as 5.6.5, low byte first.
-                    int v = ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
-                    d += (char)(v & 255);
-                    d += (char)(v >> 8);
-                } else {
-                    d += (char)c.r;
-                    d += (char)c.g;
-                    d += (char)c.b;
-                }
-            }
-        add("BMP ", d);
-    }
-    // A mono font of one blank 8 x 8 glyph, the space.
-    void add_font()
-    {
-        std::string d;
-        be16(d, 0);
-        be16(d, 1);
-        d += (char)1;
-        be32(d, 32);
-        be32(d, 32);
-        be16(d, 8);
-        be16(d, 8);
-        d.append(8, '\0');
-        add("FONT", d);
-    }
-    // A short silent 8-bit sample.
-    void add_sample()
-    {
-        std::string d;
-        be16(d, 8);
-        be16(d, 22050);
-        be32(d, 64);
-        d.append(64, (char)128);
-        add("SAMP", d);
-    }
-    std::string bytes() const
-    {
-        std::string s = "slh.ALL.";
-        be32(s, (uint32_t)objects.size());
-        for (const std::string &o : objects)
-            s += o;
-        return s;
-    }
-};
-
 // The seven background pictures, named as the game looks them up.
 std::string make_pictures_datafile()
 {
@@ -109,13 +32,13 @@ std::string make_pictures_datafile()
     return bytes_text(make_datafile(names, std::vector<BYTES>(7, picture)));
 }
 
-const RGB_PIXEL RED = {255, 0, 0}, BLUE = {0, 0, 255}, ORANGE = {255, 128, 0}, VIOLET = {160, 0, 255};
+const COLOUR RED = {255, 0, 0}, BLUE = {0, 0, 255}, ORANGE = {255, 128, 0}, VIOLET = {160, 0, 255};
 
 // The seven blocks and the logo, at every truecolour depth, so that at each
 // screen depth some bitmap shares the screen's depth and pixel layout.
 struct COLOUR_BLOCK {
     int depth;
-    RGB_PIXEL colour;
+    COLOUR colour;
 };
 const COLOUR_BLOCK fixture_blocks[7] = {
     {15, RED}, {16, BLUE}, {24, RED}, {32, BLUE}, {16, ORANGE}, {32, VIOLET}, {15, BLUE},
@@ -138,6 +61,24 @@ std::string make_fixture_datafile(int logo_depth)
     return w.bytes();
 }
 
+// A silent four-channel module: one empty pattern played once.
+std::string make_silent_module()
+{
+    std::string m = "quiet";
+    m.resize(20, '\0');
+    for (int i = 0; i < 31; i++) {
+        std::string sample(30, '\0');
+        sample[29] = 1;   // loop length of one word: no loop
+        m += sample;
+    }
+    m += (char)1;     // one order
+    m += (char)127;
+    m.append(128, '\0');
+    m += "M.K.";
+    m.append(64 * 4 * 4, '\0');
+    return m;
+}
+
 // A run folder holding every file start-up needs; D's real data where it is
 // there, small stand-ins where it is not yet. Settings and hall of fame start
 // missing, so start-up writes its defaults.
@@ -147,7 +88,7 @@ GAME *prepare_start_folder()
     write_run_file(game, "music.lst", "; the two fixed songs\nletsdanc.s3m\nstarwars.mod\n");
     for (const char *name : {"letsdanc.s3m", "starwars.mod"})
         if (!run_file_exists(game, name))
-            write_run_file(game, name, "stand-in");
+            write_run_file(game, name, make_silent_module());
     if (!run_file_exists(game, "pictures.dat"))
         write_run_file(game, "pictures.dat", make_pictures_datafile());
     if (!run_file_exists(game, "molvex.dat"))
@@ -418,7 +359,14 @@ TEST(Startup, FailuresPrintTheirMessageAndEndWithStatusOne)
          "Error : Unable to find pictures.dat", {}},
         {"settings that cannot be made", [](GAME *g) { mkdir((g->run_dir + "/config.cfg").c_str(), 0755); },
          "Error : Unable to find config.cfg", {}},
-        {"a damaged datafile", [](GAME *g) { write_run_file(g, "molvex.dat", "slh.ALL.\x7f\xff\xff\xff"); },
+        // The library cannot get memory for so many objects and gives up (under
+        // the address checker too, which otherwise stops the program there).
+        {"a datafile claiming two billion objects", [](GAME *g) { write_run_file(g, "molvex.dat", "slh.ALL.\x7f\xff\xff\xff"); },
+         "Error : Unable to load molvex.dat", {"ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1"}},
+        {"a datafile cut off inside an object", [](GAME *g) {
+             std::string file = make_fixture_datafile(24);
+             write_run_file(g, "molvex.dat", file.substr(0, file.size() / 2));
+         },
          "Error : Unable to load molvex.dat", {}},
         {"a datafile without its fonts and samples", [](GAME *g) {
              DATAFILE_WRITER w;

@@ -1,0 +1,196 @@
+// The main datafile's structure check: complete files pass and load; cut, hostile or misplaced ones are refused before the library's loader sees them.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+#include <functional>
+
+#include "startup.h"
+#include "test_files.h"
+
+namespace {
+
+const COLOUR GREEN = {0, 255, 0};
+
+// The sixteen objects of the main datafile, in their places.
+DATAFILE_WRITER complete_writer()
+{
+    DATAFILE_WRITER w;
+    for (int i = 0; i < 7; i++)
+        w.add_bitmap(i % 2 ? 16 : 24, 19, 19, GREEN, GREEN);
+    w.add_font();
+    w.add_sample();
+    w.add_sample();
+    w.add_bitmap(32, 40, 10, GREEN, GREEN);
+    w.add_font();
+    w.add_sample();
+    w.add_font();
+    w.add_sample();
+    w.add_sample();
+    return w;
+}
+
+std::string complete_file()
+{
+    return complete_writer().bytes();
+}
+
+// The complete file with one object's data replaced.
+std::string with_object(int index, const char *type, const std::string &data)
+{
+    DATAFILE_WRITER w = complete_writer();
+    DATAFILE_WRITER one;
+    one.add(type, data);
+    w.objects[index] = one.objects[0];
+    return w.bytes();
+}
+
+std::string be16s(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        DATAFILE_WRITER::be16(s, v);
+    return s;
+}
+
+class DatafileCheck : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_conversion(COLORCONV_NONE);
+        set_color_depth(16);
+    }
+    void SetUp() override { enter_fresh_folder(); }
+};
+
+struct DATAFILE_CASE {
+    const char *what;
+    std::function<std::string()> contents;
+    bool fits;
+};
+
+} // namespace
+
+TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
+{
+    const DATAFILE_CASE cases[] = {
+        {"complete", complete_file, true},
+        {"cut in half", [] { std::string f = complete_file(); return f.substr(0, f.size() / 2); }, false},
+        {"cut after the last object's type", [] {
+             std::string f = complete_file();
+             DATAFILE_WRITER w = complete_writer();
+             return f.substr(0, f.size() - w.objects.back().size() + 4);
+         }, false},
+        {"more objects counted than stored", [] {
+             std::string f = complete_file();
+             f[11] = 17;
+             return f;
+         }, false},
+        {"an object typed as the end marker", [] { return with_object(12, "\xff\xff\xff\xff", "data"); }, false},
+        {"a bitmap larger than its data", [] { return with_object(3, "BMP ", be16s({24, 1000, 1000}) + "short"); }, false},
+        {"a bitmap of no known depth", [] { return with_object(3, "BMP ", be16s({12, 1, 1}) + "xx"); }, false},
+        {"a bitmap of negative size", [] { return with_object(3, "BMP ", be16s({8, -5, 2})); }, false},
+        {"an empty bitmap", [] { return with_object(3, "BMP ", be16s({8, 0, 0})); }, true},
+        {"a sample longer than its data", [] {
+             std::string d = be16s({16, 22050});
+             DATAFILE_WRITER::be32(d, 1u << 30);
+             return with_object(8, "SAMP", d + "xx");
+         }, false},
+        {"a font glyph larger than its data", [] {
+             std::string d = be16s({0, 1});
+             d += (char)1;
+             DATAFILE_WRITER::be32(d, 32);
+             DATAFILE_WRITER::be32(d, 32);
+             return with_object(7, "FONT", d + be16s({30000, 30000}));
+         }, false},
+        {"a font range running backwards", [] {
+             std::string d = be16s({0, 1});
+             d += (char)1;
+             DATAFILE_WRITER::be32(d, 40);
+             DATAFILE_WRITER::be32(d, 32);
+             return with_object(7, "FONT", d);
+         }, false},
+        {"an object of its own kind", [] { return with_object(15, "KPL ", "anything at all"); }, true},
+        {"a property longer than the file", [] {
+             std::string f = complete_file();
+             std::string prop = "propNAME";
+             DATAFILE_WRITER::be32(prop, 0x7fffffff);
+             return f.substr(0, 12) + prop + f.substr(12);
+         }, false},
+        {"not a datafile", [] { return std::string("hello, world"); }, false},
+        {"empty", [] { return std::string(); }, false},
+    };
+    for (const DATAFILE_CASE &c : cases) {
+        std::string bytes = c.contents();
+        write_whole("molvex.dat", BYTES(bytes.begin(), bytes.end()));
+        bool fits = check_datafile("molvex.dat");
+        EXPECT_EQ(fits, c.fits) << c.what;
+        if (fits) {
+            DATAFILE *data = load_datafile("molvex.dat");
+            EXPECT_NE(data, nullptr) << c.what;
+            if (data)
+                unload_datafile(data);
+        }
+    }
+}
+
+TEST_F(DatafileCheck, NestedDatafilesAreWalkedToo)
+{
+    DATAFILE_WRITER inner = complete_writer();
+    std::string inner_bytes = inner.bytes().substr(8);   // count and objects
+    DATAFILE_WRITER outer;
+    outer.add("FILE", inner_bytes);
+    std::string file = outer.bytes();
+    write_whole("molvex.dat", BYTES(file.begin(), file.end()));
+    EXPECT_TRUE(check_datafile("molvex.dat"));
+
+    DATAFILE_WRITER cut;
+    cut.add("FILE", inner_bytes.substr(0, inner_bytes.size() / 3));
+    file = cut.bytes();
+    write_whole("molvex.dat", BYTES(file.begin(), file.end()));
+    EXPECT_FALSE(check_datafile("molvex.dat"));
+}
+
+TEST_F(DatafileCheck, CompressedFilesAreReadThroughTheirPacking)
+{
+    std::string body = complete_file().substr(4);   // from "ALL." on
+    PACKFILE *f = pack_fopen("molvex.dat", F_WRITE_PACKED);
+    ASSERT_NE(f, nullptr);
+    pack_fwrite(body.data(), (long)body.size(), f);
+    pack_fclose(f);
+    EXPECT_TRUE(check_datafile("molvex.dat"));
+    DATAFILE *data = load_datafile("molvex.dat");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(find_misplaced_object(data), -1);
+    unload_datafile(data);
+
+    BYTES packed = read_whole("molvex.dat");
+    packed.resize(packed.size() / 2);
+    write_whole("molvex.dat", packed);
+    EXPECT_FALSE(check_datafile("molvex.dat"));
+}
+
+TEST_F(DatafileCheck, ObjectsOutOfPlaceAreNamed)
+{
+    struct {
+        std::function<std::string()> contents;
+        int misplaced;
+    } cases[] = {
+        {complete_file, -1},
+        {[] { return with_object(7, "DATA", "not a font"); }, 7},
+        {[] { return with_object(10, "SAMP", be16s({8, 8000, 0, 0})); }, 10},
+        {[] {
+             DATAFILE_WRITER w = complete_writer();
+             w.objects.resize(12);
+             return w.bytes();
+         }, 12},
+    };
+    for (auto &c : cases) {
+        std::string bytes = c.contents();
+        write_whole("molvex.dat", BYTES(bytes.begin(), bytes.end()));
+        DATAFILE *data = load_datafile("molvex.dat");
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(find_misplaced_object(data), c.misplaced);
+        unload_datafile(data);
+    }
+}
