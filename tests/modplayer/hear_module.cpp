@@ -1,5 +1,6 @@
 // Test program: plays one module file once through the configured Allegro sound driver, or stresses the player's lock.
 #include "kaplo.h"
+#include "playstate.h"
 
 #include <allegro.h>
 #include <cerrno>
@@ -30,7 +31,16 @@ static int stress_player(const char *path)
         if (rounds % 4 == 0)
             halt_module_playback();
         if (rounds % 25 == 24) {
+            // No voice may keep a sample of a module once it is freed.
+            const SAMPLE *first = module->samples, *end = module->samples + module->sample_count;
             free_music_module(module);
+            for (int i = 0; i < 64; i++) {
+                const SAMPLE *held = owned_voices[i] >= 0 ? voice_check(owned_voices[i]) : nullptr;
+                if (held >= first && held < end) {
+                    printf("voice %d still holds a freed sample\n", i);
+                    return 7;
+                }
+            }
             module = load_music_module(path);
             if (!module) {
                 printf("reload failed: %s\n", module_error_text);
