@@ -37,6 +37,9 @@ struct AMP_PLAYER {
     int16_t *scratch;         // decoding target when there is no stream
     int buffer_frames;        // sample frames per buffer
     int buffers_to_drain;     // silent buffers after which all sound was heard
+    int ring_frames;          // frames in the stream's whole sample
+    int end_position;         // where in that sample the song's sound ends; -1 while unknown
+    int last_position;        // the stream voice's position at the last look
     int decoder_ended;        // the file gives no more sound
     int silent_buffers;       // silent buffers handed out since then
     int finished;             // the song has been heard to its end
@@ -131,14 +134,41 @@ static void make_unsigned(int16_t *samples, int count)
         words[i] ^= 0x8000;
 }
 
+// The song ends when the stream voice passes the point where its last sound
+// was written, so that the next song follows without a gap and without
+// cutting this one short. Should the voice have gone round the whole sample
+// between two looks, the silent buffers counted in decode_buffer end it.
+static void watch_for_heard_end(void)
+{
+    if (amp.end_position < 0)
+        return;
+    int position = voice_get_position(amp.stream->voice);
+    if (position < 0)
+        return;
+    int moved = (position - amp.last_position + amp.ring_frames) % amp.ring_frames;
+    int to_end = (amp.end_position - amp.last_position + amp.ring_frames) % amp.ring_frames;
+    if (to_end <= moved)
+        amp.finished = 1;
+    amp.last_position = position;
+}
+
 static int fill_stream(void)
 {
+    watch_for_heard_end();
     int filled = 0;
     void *buffer;
     while (filled < MAX_BUFFERS_PER_CALL && !amp.finished &&
            (buffer = get_audio_stream_buffer(amp.stream)) != nullptr) {
-        decode_buffer((int16_t *)buffer, amp.buffer_frames);
+        int ended_before = amp.decoder_ended;
+        int real = decode_buffer((int16_t *)buffer, amp.buffer_frames);
         make_unsigned((int16_t *)buffer, amp.buffer_frames * 2);
+        if (amp.decoder_ended && !ended_before) {
+            int start = (int)(((unsigned char *)buffer - (unsigned char *)amp.stream->samp->data) / 4);
+            amp.end_position = (start + real) % amp.ring_frames;
+            amp.last_position = voice_get_position(amp.stream->voice);
+            if (amp.last_position < 0)
+                amp.last_position = 0;
+        }
         free_audio_stream_buffer(amp.stream);
         filled++;
     }
@@ -190,6 +220,7 @@ static int open_output(void)
         amp.stream = play_audio_stream(amp.buffer_frames, 16, TRUE, amp_samprat, 255, 128);
     if (amp.stream) {
         amp.buffers_to_drain = 2 * amp.stream->bufcount;
+        amp.ring_frames = amp.stream->samp->len;
         return 1;
     }
     amp.scratch = (int16_t *)malloc((size_t)amp.buffer_frames * 4);
@@ -206,6 +237,7 @@ int load_amp(const char *path, int loop)
     if (mpg123_open(amp.decoder, path) != MPG123_OK)
         return 0;
     amp.loaded = 1;
+    amp.end_position = -1;
     long rate = 0;
     int channels = 0, encoding = 0;
     int spf = 0;
@@ -247,4 +279,5 @@ void seek_amp_rel(int frames)
     }
     amp.decoder_ended = 0;
     amp.silent_buffers = 0;
+    amp.end_position = -1;
 }

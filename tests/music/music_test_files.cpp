@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -74,6 +75,40 @@ bool make_tone_mp3(const std::string &path, double seconds, int rate, int channe
     bool made = run_command(encode);
     remove(wav.c_str());
     return made;
+}
+
+std::string make_tone_mod(int rows)
+{
+    const int SAMPLE_BYTES = 32, PERIOD = 428;
+    std::string mod(20, '\0');
+    mod.replace(0, 9, "tone test");
+    for (int s = 0; s < 31; s++) {
+        std::string header(30, '\0');
+        if (s == 0) {
+            header[22] = 0;
+            header[23] = SAMPLE_BYTES / 2;   // length in words
+            header[25] = 64;                 // volume
+            header[29] = SAMPLE_BYTES / 2;   // the whole sample loops
+        }
+        mod += header;
+    }
+    mod += (char)1;     // one order
+    mod += (char)127;
+    mod += std::string(128, '\0');
+    mod += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    auto cell = [&](int row, int channel) { return &pattern[(size_t)(row * 4 + channel) * 4]; };
+    char *first = cell(0, 0);
+    first[0] = (char)(PERIOD >> 8);
+    first[1] = (char)(PERIOD & 0xff);
+    first[2] = 0x1f;    // sample 1, effect F: speed
+    first[3] = 3;
+    char *last = cell(rows - 1, 1);
+    last[2] = 0x0d;     // pattern break: the song's only order ends
+    mod += pattern;
+    for (int i = 0; i < SAMPLE_BYTES; i++)
+        mod += (char)(signed char)lround(100 * sin(2 * M_PI * i / SAMPLE_BYTES));
+    return mod;
 }
 
 CHILD_RESULT run_in_child(const std::function<void()> &body, int timeout_s)

@@ -33,6 +33,11 @@ enum MP3_ENCODER { ENCODE_LAME, ENCODE_TWOLAME };
 bool make_tone_mp3(const std::string &path, double seconds, int rate, int channels,
                    const std::string &sox_synth, MP3_ENCODER encoder = ENCODE_LAME);
 
+// A 4-channel MOD that plays one looped 32-byte sine cycle from its first row
+// at period 428 (about 260 Hz) on channel 1, at speed 3, and ends after
+// rows rows (a pattern break on the last one; one order, no loop).
+std::string make_tone_mod(int rows);
+
 // What a check run in a child process did: its exit status and everything it
 // printed on standard output.
 struct CHILD_RESULT {
