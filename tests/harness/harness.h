@@ -7,6 +7,8 @@
 //   FOLDER_SNAPSHOT before = snapshot_run_folder(game);
 //   GAME_OPTIONS options;                     // key_repeat = false (Xvfb -r), sound = SOUND_CAPTURE
 //   ASSERT_TRUE(start_game(game, options));   // Xvfb :N (640x480x24) + zelto in an 80 x 25 pty
+//   (or, in one step to the graphics mode:
+//    ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)); // 16 bits)
 //   ASSERT_TRUE(wait_for_text(game, "Please select your desired color depth", 20000));
 //   type_key(game, TERMINAL_ENTER);           // the terminal phase reads keys from the pty
 //   ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 30000));
@@ -171,6 +173,12 @@ double game_cpu_seconds(GAME *game);
 // Runs a tool with DISPLAY set to the game's display; gives its exit status and
 // (when output is not null) its standard output.
 int run_tool(GAME *game, const std::vector<std::string> &argv, std::string *output);
+
+// start_game, then the colour-depth menu (depth_downs times Down, then Enter:
+// 0 = 15 bits, 1 = 16, 2 = 24, 3 = 32), the start-up's "Press any key to
+// continue" (a terminal key), and the wait for the game window; each step
+// may take timeout_ms. False (with the screen on stderr) when a step fails.
+bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_downs, int timeout_ms);
 
 // ---- Terminal ---------------------------------------------------------------
 

@@ -5,14 +5,8 @@
 
 TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
 {
-    GAME *game = launch_game(GAME_OPTIONS());
-    ASSERT_TRUE(game);
-    ASSERT_TRUE(wait_for_text(game, "5. Exit", 20000)) << screen_text(game);
-    type_key(game, TERMINAL_DOWN);
-    type_key(game, TERMINAL_ENTER);
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 60000)) << screen_text(game);
-    type_key(game, " ");
-    ASSERT_TRUE(wait_for_window(game, 30000)) << screen_text(game);
+    GAME *game = prepare_game();
+    ASSERT_TRUE(start_to_graphics_mode(game, GAME_OPTIONS(), 1, 60000));
     // Let the menu come up and the music start.
     long long settle = now_ms() + 3000;
     while (now_ms() < settle)
