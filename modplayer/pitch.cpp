@@ -118,8 +118,10 @@ int compute_voice_volume(int track)
 int compute_voice_pan(int track)
 {
     const TRACK_STATE &t = track_states[track];
-    int p = t.out_pan;
-    int d = t.pan_envelope.value - 32;
+    // Both are held to their ranges first, so that values from a damaged
+    // file cannot overflow the products.
+    int p = clamp_int(t.out_pan, 0, 255);
+    int d = clamp_int(t.pan_envelope.value, 0, 64) - 32;
     int result = p < 128 ? p + p * d / 32 : p + (256 - p) * d / 32;
     return clamp_int(result, 0, 255);
 }
