@@ -1,0 +1,33 @@
+// The harness's private run folders: a copy of the build's data files per test, and the before/after comparison.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+TEST(RunFolder, EachGameGetsItsOwnCopyAndChangesAreListed)
+{
+    GAME *first = prepare_game();
+    GAME *second = prepare_game();
+    ASSERT_NE(first->run_dir, second->run_dir);
+    FOLDER_SNAPSHOT before = snapshot_run_folder(first);
+    ASSERT_TRUE(before.count("molvex.dat")) << "the run folder's data files are copied";
+    EXPECT_FALSE(before.count("zelto")) << "the binary is not copied";
+    EXPECT_EQ(before, snapshot_run_folder(second));
+
+    ASSERT_TRUE(write_run_file(first, "config.cfg", std::string(27, '\x05')));
+    ASSERT_TRUE(write_run_file(first, "music.lst", "changed\n"));
+    ASSERT_TRUE(remove_run_file(first, "molvex.dat"));
+    EXPECT_EQ(read_run_file(first, "config.cfg"), std::string(27, '\x05'));
+    EXPECT_FALSE(run_file_exists(first, "molvex.dat"));
+
+    std::vector<std::string> expected = { "removed: molvex.dat", "changed: music.lst", "added: config.cfg" };
+    EXPECT_EQ(compare_snapshots(before, snapshot_run_folder(first)), expected);
+    EXPECT_TRUE(compare_snapshots(before, snapshot_run_folder(second)).empty());
+
+    std::string root = first->root;
+    stop_game(first);
+    stop_game(second);
+    EXPECT_TRUE(read_file(root + "/run/music.lst").empty()) << "stop_game removes the folder";
+}
