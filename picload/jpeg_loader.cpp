@@ -231,7 +231,11 @@ static BITMAP *decode_picture(JPEG_DECODE *job)
         return nullptr;
     }
     if (depth != 8) {
-        job->row_buffer = (JSAMPLE *)malloc((size_t)cinfo->output_width * 3);
+        // One byte more, and the rows start at the second: libjpeg-turbo's
+        // colour converters write rows that start on a 16-byte boundary with
+        // stores that bypass the cache, and reading such a row back at once,
+        // as the conversion does, costs more than decoding it.
+        job->row_buffer = (JSAMPLE *)malloc((size_t)cinfo->output_width * 3 + 1);
         if (!job->row_buffer) {
             discard_decode(job);
             return nullptr;
@@ -243,10 +247,10 @@ static BITMAP *decode_picture(JPEG_DECODE *job)
     // At a depth without a row format nothing is read, and finishing fails.
     while (is_supported_depth(depth) && cinfo->output_scanline < cinfo->output_height) {
         int y = (int)cinfo->output_scanline;
-        JSAMPROW row = depth == 8 ? (JSAMPROW)job->bitmap->line[y] : job->row_buffer;
+        JSAMPROW row = depth == 8 ? (JSAMPROW)job->bitmap->line[y] : job->row_buffer + 1;
         jpeg_read_scanlines(cinfo, &row, 1);
         if (depth != 8)
-            convert_row(job, job->row_buffer, y, grey);
+            convert_row(job, row, y, grey);
     }
 
     if (depth != 8) {

@@ -160,7 +160,12 @@ TEST(GameE2E, HeldKeyRepeatsEveryXSpeedTicksInAOnePlayerGame)
     // x_speed 20: a held key moves at once (the counter has run up while the
     // key was up), then every third of a second.
     GAME *game = start_driver(16, "new 1 0 0\ndump held.txt\n", {{CONFIG_X_SPEED_1, 20}});
+    // The loop sleeps a little each pass: a game does not hold a core.
+    double cpu_before = game_cpu_seconds(game);
     sleep_ms(1200);
+    double cpu_used = game_cpu_seconds(game) - cpu_before;
+    EXPECT_LT(cpu_used, 0.6) << "CPU seconds in 1.2 s of play";
+    fprintf(stderr, "CPU seconds in 1.2 s of play: %.3f\n", cpu_used);
     IMAGE shot = take_screenshot(game);
     expect_frames(shot, 225, 31, 55, 31);
     press_key(game, "Left", 500);
@@ -209,7 +214,7 @@ TEST(GameE2E, RotateDropLockClearFourRowsAndScore)
     for (int row = 0; row < 21; row++)
         EXPECT_EQ(r["0 row " + std::to_string(row)], "..........") << "row " << row;
     EXPECT_GT(count_changes_outside(start, after, 640, 480, 640, 480), 50000) << "the screen was rebuilt on the next picture";
-    save_image(after, "/tmp/zelto-g-after-clear.ppm");
+    save_image(after, game->root + "/after-clear.ppm");   // kept with ZELTO_KEEP_TEST_FILES
     EXPECT_EQ(wait_for_exit(game, 10000), 0);
     stop_game(game);
 }
@@ -288,7 +293,7 @@ TEST(GameE2E, TwoPlayersOwnKeysAndOneTopsOut)
     // Only player 1's field changed: player 2's field and both boxes stay.
     EXPECT_GT(count_changed_pixels(a, b), 0);
     EXPECT_EQ(count_changes_outside(a, b, 36, 31, 36 + 189, 31 + 417), 0);
-    save_image(b, "/tmp/zelto-g-two-players.ppm");
+    save_image(b, game->root + "/two-players.ppm");   // kept with ZELTO_KEEP_TEST_FILES
     EXPECT_EQ(wait_for_exit(game, 10000), 0);
     stop_game(game);
 }

@@ -34,7 +34,37 @@ static void BM_libjpeg_to_rgb(benchmark::State &state)
     }
 }
 
+// The game's own picture 3, when the data files are built.
+static std::string game_picture = std::string(ZELTO_RUN_DIR) + "/pictures.dat#BACKGROUND_003";
+
+static void BM_load_jpeg_32_game_picture(benchmark::State &state)
+{
+    set_color_depth(32);
+    for (auto _ : state) {
+        BITMAP *bmp = load_jpeg(game_picture.c_str(), nullptr);
+        if (!bmp) {
+            state.SkipWithError("pictures.dat is not built");
+            break;
+        }
+        destroy_bitmap(bmp);
+    }
+}
+
+// What the loader spends before decoding a row: a new 640 x 480 bitmap, each
+// of whose pages the first write brings in.
+static void BM_fresh_bitmap_32(benchmark::State &state)
+{
+    set_color_depth(32);
+    for (auto _ : state) {
+        BITMAP *bmp = create_bitmap(640, 480);
+        clear_bitmap(bmp);
+        destroy_bitmap(bmp);
+    }
+}
+
 BENCHMARK(BM_libjpeg_to_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fresh_bitmap_32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_jpeg_32_game_picture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_jpeg_16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_jpeg_32)->Unit(benchmark::kMillisecond);
 

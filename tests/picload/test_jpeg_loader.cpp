@@ -249,6 +249,26 @@ TEST_F(JpegLoader, PictureInsideADatafile)
     EXPECT_EQ(load_jpeg((dat + "#BACKGROUND_007").c_str(), nullptr), nullptr) << "missing object";
 }
 
+// The game's own pictures, as the data tools made them, at every depth the game offers.
+TEST_F(JpegLoader, TheGamesBackgroundPictures)
+{
+    std::string dat = std::string(ZELTO_RUN_DIR) + "/pictures.dat";
+    if (!exists(dat.c_str()))
+        GTEST_SKIP() << dat << " is not built";
+    for (int depth : {15, 16, 24, 32})
+        for (int k = 0; k < 7; k++) {
+            set_color_depth(depth);
+            char name[32];
+            snprintf(name, sizeof name, "#BACKGROUND_%03d", k);
+            BITMAP *bmp = load_jpeg((dat + name).c_str(), nullptr);
+            ASSERT_NE(bmp, nullptr) << name << " at " << depth << " bits";
+            EXPECT_EQ(bmp->w, 640);
+            EXPECT_EQ(bmp->h, 480);
+            EXPECT_EQ(bitmap_color_depth(bmp), depth);
+            destroy_bitmap(bmp);
+        }
+}
+
 TEST_F(JpegLoader, GreyPaletteAtEightBits)
 {
     BYTES grey = encode_jpeg({33, 17, 1, false, 0, 90, false});
