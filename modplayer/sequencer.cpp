@@ -404,7 +404,7 @@ static int clamp_int(int v, int low, int high)
     return v < low ? low : (v > high ? high : v);
 }
 
-// Steps 2: a jump requested through the interface. Returns 1 when the
+// A jump requested through the interface. Returns 1 when the
 // module was started afresh (the call ends there).
 static int take_forced_jump(KAPLO *m, int voice_count)
 {
@@ -436,7 +436,7 @@ static int take_forced_jump(KAPLO *m, int voice_count)
     return 0;
 }
 
-// Step 4: the move to the next row, a jump target or a loop start.
+// The move to the next row, a jump target or a loop start.
 static void change_row(KAPLO *m, int voiced, int voice_count)
 {
     playback_state.tick = 0;
@@ -466,7 +466,7 @@ static void change_row(KAPLO *m, int voiced, int voice_count)
     }
 }
 
-// Step 5: the end of the song. Returns 1 when the call ends here.
+// The end of the song. Returns 1 when the call ends here.
 static int end_song_if_done(KAPLO *m, int voice_count)
 {
     int song_length = song_length_of(m);
@@ -517,7 +517,7 @@ static int is_portamento_cell(const NOTE_INFO *c)
            c->command == CMD_XM_TONE_PORTA_VOLSLIDE || (c->volume_column >= 0xF0 && c->volume_column <= 0xFF);
 }
 
-// Step 6.2: one track's cell at tick 0.
+// One track's cell at tick 0: note start, note off, volume column, the command's set-up.
 static void start_track_row(KAPLO *m, int i)
 {
     TRACK_STATE &t = track_states[i];
@@ -559,7 +559,7 @@ static void start_track_row(KAPLO *m, int i)
     t.out_period = t.period;
 }
 
-// Step 9: one track's values to its voice.
+// One track's values to its voice.
 static void output_track(KAPLO *m, int i)
 {
     TRACK_STATE &t = track_states[i];
