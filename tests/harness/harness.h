@@ -34,7 +34,10 @@
 // 0..15: 15 on 1 is white on blue), ESC D / E / M, cursor show / hide. Columns
 // and rows count from 1, as gotoxy does. The raw bytes stay in game->output.
 // type_key writes one key (a byte, or one of the TERMINAL_* sequences) and
-// waits 100 ms so that a lone Esc is not merged with the next key.
+// waits 100 ms so that a lone Esc is not merged with the next key. Note that
+// the console's cprintf sends "\n" as ESC D (down one row, same column), so
+// search game->output for "\r\033D" where such a line ends, or use the screen.
+// is_terminal_cooked tells whether the game put the terminal back.
 //
 // X keys. Key names are X keysyms ("Left", "Return", "Escape", "space", "a",
 // "F1", "KP_Add"); press_key holds the key (default 80 ms: a shorter tap can
@@ -50,6 +53,13 @@
 // ALSA into the null device. SOUND_NONE: a configuration in which
 // install_sound(DIGI_AUTODETECT, ...) fails, so that the game falls back to no
 // digital sound ("Not Detected").
+//
+// Processes. game_cpu_seconds reads /proc (user + system, all threads): take
+// it twice and divide by the wall time for the share of one core. send_signal
+// signals the game. options.environment entries override the harness's own
+// ("DISPLAY=:999" for a display that is not there). The harness library
+// depends on the zelto binary and the data-file targets, so building a test
+// that links it builds the run folder too.
 //
 // Everything is cleaned up even when a test fails early: the child processes
 // die with the test process (PR_SET_PDEATHSIG), and stop_game runs at exit for
