@@ -38,7 +38,8 @@ inline void write_whole(const char *name, const BYTES &bytes)
 {
     FILE *f = fopen(name, "wb");
     ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty())
+        fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
 
