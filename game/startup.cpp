@@ -236,9 +236,10 @@ void init_mp3_player(void)
 
 // The library's datafile loader trusts the file: an object whose type reads
 // as its end marker (all bits set, as at the end of a cut-off file) makes it
-// call through an empty slot of its type table, and a bitmap, sample or font
-// whose header asks for more than the object holds is read into the void.
-// So the file's structure is walked first, the way the loader walks it.
+// call through an empty slot of its type table and crash; a bitmap, sample
+// or font whose header promises more than the object holds makes it
+// allocate what the header says and read on past the object. So the file's
+// structure is walked first, the way the loader walks it.
 
 static bool read_be32(PACKFILE *f, int32_t *value)
 {
