@@ -7,7 +7,14 @@ static int datafile_type_registered = 0;
 
 void *load_datafile_module(PACKFILE *file, long size)
 {
-    return read_native_module(file);
+    KAPLO *module = read_native_module(file);
+    if (module)
+        return module;
+    // Allegro frees an object twice when its loader gives null, which would
+    // end the program over one damaged object: a module that cannot be read
+    // becomes an empty one instead, which plays nothing and ends at once.
+    // The reader's message stays in module_error_text.
+    return alloc_zeroed(sizeof(KAPLO));
 }
 
 void destroy_datafile_module(void *data)
