@@ -155,10 +155,24 @@ const char *const depth_items[5] = {
     "4. 32 bits (16.7 million colors)", "5. Exit",
 };
 
-// Line i of the menu white on blue, all others light grey on black.
+// Line i of the menu white on blue, all others light grey on black; the
+// screen is read until it shows that (or a few seconds have passed).
+bool shows_selection(GAME *game, int selected)
+{
+    for (int i = 0; i < 5; i++) {
+        SCREEN_CELL cell = screen_cell(game, 1, 6 + i);
+        if (cell.background != (i == selected ? 1 : 0))
+            return false;
+    }
+    return true;
+}
+
 void expect_selection(GAME *game, int selected)
 {
-    pump_terminal(game, 300);
+    long long end = now_ms() + 5000;
+    do
+        pump_terminal(game, 50);
+    while (!shows_selection(game, selected) && now_ms() < end);
     for (int i = 0; i < 5; i++) {
         int length = (int)strlen(depth_items[i]);
         if (i == selected)
