@@ -35,9 +35,9 @@ FILE *open_chart_file(const char *name, const char *mode)
     return fopen(name, mode);
 }
 
-void close_chart_file(FILE *file)
+int close_chart_file(FILE *file)
 {
-    fclose(file);
+    return fclose(file);
 }
 
 void write_masked_byte(int b, FILE *file)
@@ -160,8 +160,10 @@ int write_chart(void)
             write_masked_int(entry.score, file);
             write_masked_string(entry.name, file);
         }
-    close_chart_file(file);
-    return 0;
+    // A full disk must not pass for a saved hall of fame.
+    bool failed = ferror(file) != 0;
+    failed = close_chart_file(file) != 0 || failed;
+    return failed ? 1 : 0;
 }
 
 void load_chart(void)

@@ -23,14 +23,15 @@ void unscramble_default_names(void);
 // chart at all (a stored name longer than the name field); 2 a record's two
 // copies differ. The table changes only on 0.
 int read_chart(void);
-// Write hall_of_fame to chart.cfg: 1 when it cannot be opened, else 0.
+// Write hall_of_fame to chart.cfg: 1 when it cannot be opened or written, else 0.
 int write_chart(void);
 // Start-up step "Loading Chart.cfg...": read, and write the defaults back
 // after a damaged file.
 void load_chart(void);
 
 FILE *open_chart_file(const char *name, const char *mode);
-void close_chart_file(FILE *file);
+// 0, or EOF when what was written could not be flushed.
+int close_chart_file(FILE *file);
 
 // Masked values: every byte is stored as a random mask m, then (b + m) mod 256.
 void write_masked_byte(int b, FILE *file);

@@ -149,5 +149,8 @@ void save_config(void)
     make_config_bytes(bytes);
     for (unsigned char b : bytes)
         fputc(b, file);
-    fclose(file);
+    // Settings that did not reach the disk are said so, not taken as saved.
+    bool failed = ferror(file) != 0;
+    if (fclose(file) != 0 || failed)
+        abort_with_message("Error : Unable to write config.cfg\n");
 }

@@ -206,6 +206,14 @@ TEST(Chart, UnwritablePlaceGivesOne)
     EXPECT_EQ(write_chart(), 1);
 }
 
+TEST(Chart, FullDiskGivesOne)
+{
+    enter_fresh_folder();
+    ASSERT_EQ(symlink("/dev/full", "chart.cfg"), 0);
+    fill_table();
+    EXPECT_EQ(write_chart(), 1);
+}
+
 TEST(Chart, UnwritableFileGivesOneAndStaysAsItWas)
 {
     if (geteuid() == 0)
