@@ -450,6 +450,27 @@ TEST(S3mLoader, InsideUnrealPackage)
     EXPECT_EQ(via->samples[0].len, 20u);
 }
 
+// A song stored as an object of a datafile, named "file#object".
+TEST(S3mLoader, InsideADatafileObject)
+{
+    S3M_SPEC spec;
+    spec.samples = {ramp_sample(300)};
+    spec.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
+    BYTES song = build_s3m(spec);
+    BYTES dat;
+    dat.text("slh.", 4).text("ALL.", 4).be32(1);
+    dat.text("prop", 4).text("NAME", 4).be32(4).text("SONG", 4);
+    dat.text("DATA", 4).be32((uint32_t)song.size()).be32((uint32_t)song.size()).append(song.data);
+    TEMP_FILE f(dat.data);
+    std::string object = f.path + "#SONG";
+    EXPECT_EQ(detect_s3m_module(object.c_str()), 1);
+    LOADED m(load_music_module(object.c_str()));
+    ASSERT_NE(m.module, nullptr) << module_error_text;
+    EXPECT_EQ(m->samples[0].len, 300u);
+    EXPECT_EQ(sample_bytes(m.module, 0, 3), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(cell_at(m.module, 0, 0, 1).note, 8363);
+}
+
 // Where the scan looks: tags starting at offsets 4 to 503 only.
 TEST(S3mLoader, UnrealPackageScanRule)
 {
