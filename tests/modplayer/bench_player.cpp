@@ -48,12 +48,6 @@ void tick_busy_tracks(benchmark::State &state)
 }
 BENCHMARK(tick_busy_tracks)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-void put_be16(std::string &s, size_t at, int v)
-{
-    s[at] = (char)((v >> 8) & 255);
-    s[at + 1] = (char)(v & 255);
-}
-
 // "64CH" MOD with 128 patterns and 31 samples of 128 KiB: about 6 MiB.
 std::string write_large_mod()
 {
@@ -78,12 +72,7 @@ std::string write_large_mod()
     }
     for (size_t k = 1084 + pattern_bytes; k < mod.size(); k++)
         mod[k] = (char)(k * 7);
-    char path[128];
-    snprintf(path, sizeof path, "/tmp/zelto_bench_%d.mod", (int)getpid());
-    FILE *f = fopen(path, "wb");
-    fwrite(mod.data(), 1, mod.size(), f);
-    fclose(f);
-    return path;
+    return write_test_file("large.mod", mod);
 }
 
 void load_large_mod(benchmark::State &state)

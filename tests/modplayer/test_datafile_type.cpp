@@ -25,12 +25,7 @@ std::string write_datafile(const char *type, const std::string &data)
     put_be32(s, (unsigned)data.size());
     put_be32(s, (unsigned)data.size());
     s += data;
-    char path[128];
-    snprintf(path, sizeof path, "/tmp/zelto_datafile_%d.dat", (int)getpid());
-    FILE *f = fopen(path, "wb");
-    fwrite(s.data(), 1, s.size(), f);
-    fclose(f);
-    return path;
+    return write_test_file("kpl.dat", s);
 }
 
 TEST(DatafileType, KplObjectsAreReadByThePlayerOnceRegistered)

@@ -1,5 +1,6 @@
 // Hears a MOD built here play through a real Allegro driver into a capture file: pitch, note lengths and row timing.
 #include "harness.h"
+#include "testkit.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -34,12 +35,6 @@ double measure_frequency(const AUDIO &audio, double start, double length)
     return crossings > 1 ? (crossings - 1) * (double)AUDIO_RATE / (last - first) : 0;
 }
 
-void put_be16(std::string &s, size_t at, int v)
-{
-    s[at] = (char)((v >> 8) & 255);
-    s[at + 1] = (char)(v & 255);
-}
-
 // A 4-channel "M.K." MOD with one looped sample: one cycle of a sine wave in
 // 32 frames. Channel 0 plays C (period 428) at rows 0 and 16, silences it
 // with C00 at rows 8 and 24, and row 25 breaks to the order after the last,
@@ -58,18 +53,11 @@ std::string build_tone_mod()
     mod[950] = 1;                             // song length
     mod[951] = 0;
     mod.replace(1080, 4, "M.K.");
-    auto cell = [&](int row, int sample, int period, int effect, int param) {
-        size_t at = 1084 + (size_t)row * 16; // channel 0
-        mod[at] = (char)((sample & 0xF0) | ((period >> 8) & 15));
-        mod[at + 1] = (char)(period & 255);
-        mod[at + 2] = (char)(((sample & 15) << 4) | effect);
-        mod[at + 3] = (char)param;
-    };
-    cell(0, 1, 428, 0, 0);
-    cell(8, 0, 0, 0xC, 0);
-    cell(16, 1, 428, 0, 0);
-    cell(24, 0, 0, 0xC, 0);
-    cell(25, 0, 0, 0xD, 0);
+    put_mod_cell(mod, 4, 0, 0, 1, 428, 0, 0);
+    put_mod_cell(mod, 4, 8, 0, 0, 0, 0xC, 0);
+    put_mod_cell(mod, 4, 16, 0, 1, 428, 0, 0);
+    put_mod_cell(mod, 4, 24, 0, 0, 0, 0xC, 0);
+    put_mod_cell(mod, 4, 25, 0, 0, 0, 0xD, 0);
     for (int k = 0; k < frames; k++)
         mod[1084 + 1024 + k] = (char)(signed char)lround(100 * sin(2 * M_PI * k / frames));
     return mod;
@@ -129,13 +117,8 @@ std::string build_tempo_mod()
     mod[953] = 0;
     mod.replace(1080, 4, "M.K.");
     for (int row = 0; row < 64; row++) {
-        size_t at = 1084 + (size_t)row * 16;
-        mod[at] = 0;
-        mod[at + 1] = (char)(row % 2 ? 214 : 428 - 256);
-        mod[at] = (char)(row % 2 ? 0 : 1);
-        mod[at + 2] = 0x10;
-        mod[at + 4 + 2] = 0x0F;
-        mod[at + 4 + 3] = (char)(row == 0 ? 1 : 33 + row * 3);
+        put_mod_cell(mod, 4, row, 0, 1, row % 2 ? 214 : 428, 0, 0);
+        put_mod_cell(mod, 4, row, 1, 0, 0, 0xF, row == 0 ? 1 : 33 + row * 3);
     }
     for (int k = 0; k < 64; k++)
         mod[1084 + 1024 + k] = (char)(k * 4);

@@ -113,11 +113,8 @@ TEST_F(PlayerInterface, FifteenSampleModsLoadOnlyWhenAllowed)
     mod.replace(0, 8, "old song");
     mod[20 + 25] = 64;  // sample 1: volume 64, fine tune 0
     mod[470] = 1;       // song length
-    char path[128];
-    snprintf(path, sizeof path, "/tmp/zelto_interface_%d.mod", (int)getpid());
-    FILE *f = fopen(path, "wb");
-    fwrite(mod.data(), 1, mod.size(), f);
-    fclose(f);
+    std::string file = write_test_file("old.mod", mod);
+    const char *path = file.c_str();
     accept_15_sample_mods = 0;
     EXPECT_EQ(load_music_module(path), nullptr);
     EXPECT_STREQ(module_error_text, "Unsupported MOD type or unable to open file");

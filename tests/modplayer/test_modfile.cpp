@@ -18,20 +18,9 @@ class LibraryEnvironment : public ::testing::Environment {
 };
 const ::testing::Environment *library_environment = ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
-// A file in the test's own temporary folder holding the given bytes.
-std::string write_temp_file(const char *tag, const std::string &bytes)
-{
-    char path[256];
-    snprintf(path, sizeof path, "/tmp/zelto_modfile_%d_%s.bin", (int)getpid(), tag);
-    FILE *f = fopen(path, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return path;
-}
-
 TEST(ModuleFile, ReadsBigAndLittleEndianAndReportsTheEnd)
 {
-    std::string path = write_temp_file("endian", std::string("\x01\x02\x01\x02\xff\xff\xff\xff\x12\x34\x56\x78\x12\x34\x56\x78\x07", 17));
+    std::string path = write_test_file("endian", std::string("\x01\x02\x01\x02\xff\xff\xff\xff\x12\x34\x56\x78\x12\x34\x56\x78\x07", 17));
     PACKFILE *f = open_module_file(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_be_u16(f), 258);
@@ -49,7 +38,7 @@ TEST(ModuleFile, ReadsBigAndLittleEndianAndReportsTheEnd)
 
 TEST(ModuleFile, SkipsForwardOnlyAndReopensAtAnOffset)
 {
-    std::string path = write_temp_file("skip", "abcdefghij");
+    std::string path = write_test_file("skip", "abcdefghij");
     PACKFILE *f = open_module_file(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(skip_module_bytes(f, 3), 0);
@@ -75,8 +64,8 @@ TEST(ModuleFile, SkipsForwardOnlyAndReopensAtAnOffset)
 
 TEST(ModuleFile, WritersRoundTrip)
 {
-    char path[256];
-    snprintf(path, sizeof path, "/tmp/zelto_modfile_%d_write.bin", (int)getpid());
+    std::string file = write_test_file("write.bin", "");
+    const char *path = file.c_str();
     PACKFILE *f = open_module_file(path, "wb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(write_module_byte(0x41, f), 0x41);

@@ -9,21 +9,6 @@
 
 namespace {
 
-void put_be16(std::string &s, size_t at, int v)
-{
-    s[at] = (char)((v >> 8) & 255);
-    s[at + 1] = (char)(v & 255);
-}
-
-void put_cell(std::string &mod, int row, int channel, int sample, int period, int effect, int param)
-{
-    size_t at = 1084 + (size_t)row * 16 + (size_t)channel * 4;
-    mod[at] = (char)((sample & 0xF0) | ((period >> 8) & 15));
-    mod[at + 1] = (char)(period & 255);
-    mod[at + 2] = (char)(((sample & 15) << 4) | effect);
-    mod[at + 3] = (char)param;
-}
-
 // Row 0: C (428) on channel 0, an octave up (214) at volume 32 on channel 1,
 // speed 2 on channel 3. Row 1: volume slide A02 on channel 0. Row 3: a
 // break to the order after the last, which ends the song.
@@ -35,25 +20,20 @@ std::string build_trace_mod()
     put_be16(mod, 20 + 28, 16);
     mod[950] = 1;
     mod.replace(1080, 4, "M.K.");
-    put_cell(mod, 0, 0, 1, 428, 0, 0);
-    put_cell(mod, 0, 1, 1, 214, 0xC, 32);
-    put_cell(mod, 0, 3, 0, 0, 0xF, 2);
-    put_cell(mod, 1, 0, 0, 0, 0xA, 0x02);
-    put_cell(mod, 3, 0, 0, 0, 0xD, 0);
+    put_mod_cell(mod, 4, 0, 0, 1, 428, 0, 0);
+    put_mod_cell(mod, 4, 0, 1, 1, 214, 0xC, 32);
+    put_mod_cell(mod, 4, 0, 3, 0, 0, 0xF, 2);
+    put_mod_cell(mod, 4, 1, 0, 0, 0, 0xA, 0x02);
+    put_mod_cell(mod, 4, 3, 0, 0, 0, 0xD, 0);
     return mod;
 }
 
 TEST(ModuleTrace, MatchesTheTraceWorkedOutByHand)
 {
     reopen_test_player(8);
-    char path[128];
-    snprintf(path, sizeof path, "/tmp/zelto_trace_%d.mod", (int)getpid());
-    std::string mod = build_trace_mod();
-    FILE *f = fopen(path, "wb");
-    fwrite(mod.data(), 1, mod.size(), f);
-    fclose(f);
-    KAPLO *module = load_music_module(path);
-    unlink(path);
+    std::string path = write_test_file("trace.mod", build_trace_mod());
+    KAPLO *module = load_music_module(path.c_str());
+    unlink(path.c_str());
     ASSERT_NE(module, nullptr) << module_error_text;
 
     char *text = nullptr;

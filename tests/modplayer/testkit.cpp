@@ -3,7 +3,9 @@
 
 #include "modfile.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 KAPLO *make_test_module(int channels, int pattern_count, int rows, int sample_count, int sample_length)
 {
@@ -73,4 +75,32 @@ void run_ticks(int n)
 {
     for (int i = 0; i < n; i++)
         player_timer_tick();
+}
+
+void put_be16(std::string &bytes, size_t at, int value)
+{
+    bytes[at] = (char)((value >> 8) & 255);
+    bytes[at + 1] = (char)(value & 255);
+}
+
+void put_mod_cell(std::string &mod, int channels, int row, int channel, int sample, int period, int effect, int param)
+{
+    size_t at = 1084 + ((size_t)row * channels + channel) * 4;
+    mod[at] = (char)((sample & 0xF0) | ((period >> 8) & 15));
+    mod[at + 1] = (char)(period & 255);
+    mod[at + 2] = (char)(((sample & 15) << 4) | (effect & 15));
+    mod[at + 3] = (char)param;
+}
+
+std::string write_test_file(const char *tag, const std::string &bytes)
+{
+    char path[256];
+    snprintf(path, sizeof path, "/tmp/zelto_modplayer_%d_%s", (int)getpid(), tag);
+    FILE *f = fopen(path, "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    return path;
 }

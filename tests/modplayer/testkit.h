@@ -7,6 +7,8 @@
 #include "sequencer.h"
 #include "trace.h"
 
+#include <string>
+
 // A module without instruments: channels tracks, pattern_count patterns of
 // rows rows (all empty), orders 0, 1, 2, ... over every pattern, speed 6,
 // tempo 125, global volume 64, MOD pans, and sample_count samples of
@@ -27,5 +29,12 @@ void reopen_test_player(int voices);
 
 // Calls the tick n times.
 void run_ticks(int n);
+
+// Module files built byte by byte: a big-endian 16-bit value at a place, a
+// 4-byte MOD cell (pattern 0 at offset 1084 of a 31-sample MOD), and a file
+// of the test's own under /tmp (its path; the test removes it).
+void put_be16(std::string &bytes, size_t at, int value);
+void put_mod_cell(std::string &mod, int channels, int row, int channel, int sample, int period, int effect, int param);
+std::string write_test_file(const char *tag, const std::string &bytes);
 
 #endif
