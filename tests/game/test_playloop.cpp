@@ -196,24 +196,31 @@ void build_well(int full)
                 players[0].cells[c][r] = 3;
 }
 
+// The upright bar resting at the bottom of column 0 of that well, locked by a gravity step.
+void drop_bar_into_well(int full)
+{
+    build_well(full);
+    PLAYER_STATE &pl = players[0];
+    pl.piece = 0;
+    pl.rotation = 1;
+    pl.piece_x = -1;
+    pl.piece_y = 18;
+    tick_counters[0].tick_gravity = 1000;
+    step_player(0, 1);
+}
+
 TEST_F(PlayLoop, LockScoresClearedRows)
 {
     struct CASE { int rows; int points; };
     static const CASE cases[] = {{0, 0}, {1, 10}, {2, 30}, {3, 60}, {4, 200}};
     for (const CASE &k : cases) {
-        build_well(k.rows);
         PLAYER_STATE &pl = players[0];
         pl.score = 1000;
         pl.lines_done = 7;
         pl.lines_left = 10;
         pl.level = 2;
-        pl.piece = 0;
-        pl.rotation = 1;
-        pl.piece_x = -1;
-        pl.piece_y = 18;
         pl.next_piece = 4;
-        tick_counters[0].tick_gravity = 1000;
-        step_player(0, 1);
+        drop_bar_into_well(k.rows);
         EXPECT_EQ(pl.score, 1000 + k.points) << k.rows << " rows";
         EXPECT_EQ(pl.lines_done, 7 + k.rows);
         EXPECT_EQ(pl.lines_left, 10 - k.rows);
@@ -230,16 +237,10 @@ TEST_F(PlayLoop, LockScoresClearedRows)
 
 TEST_F(PlayLoop, LinesLeftCarriesOverOneLevel)
 {
-    build_well(4);
     PLAYER_STATE &pl = players[0];
     pl.lines_left = 2;
     pl.level = 14;
-    pl.piece = 0;
-    pl.rotation = 1;
-    pl.piece_x = -1;
-    pl.piece_y = 18;
-    tick_counters[0].tick_gravity = 1000;
-    step_player(0, 1);
+    drop_bar_into_well(4);
     EXPECT_EQ(pl.lines_left, 8);
     EXPECT_EQ(pl.level, 15) << "one level, not two; above 14 the number keeps rising";
 }
@@ -250,18 +251,12 @@ TEST_F(PlayLoop, LevelUpChangesThePictureWhenAsked)
         change_background = change;
         prepare_background(1, 0, 0);
         int before = background_index;
-        build_well(1);
         PLAYER_STATE &pl = players[0];
         pl.lines_left = 1;
-        pl.piece = 0;
-        pl.rotation = 1;
-        pl.piece_x = -1;
-        pl.piece_y = 18;
         pl.next_piece = 2;
         tick_counters[0].tick_left = 17;
-        tick_counters[0].tick_gravity = 1000;
         clear_bitmap(screen);
-        step_player(0, 1);
+        drop_bar_into_well(1);
         if (change == 0) {
             EXPECT_EQ(background_index, before);
             continue;

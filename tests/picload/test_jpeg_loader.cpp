@@ -36,6 +36,16 @@ protected:
 };
 
 const JPEG_OPTIONS defaults = {0, 1, 0, 0, 256};
+
+int count_open_files()
+{
+    int n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        n++;
+    }
+    return n;
+}
 const PICTURE_SPEC colour_spec = {45, 29, 3, false, 0, 90, false};
 
 // The bytes the loader must store for one decoded pixel at a depth.
@@ -196,6 +206,7 @@ TEST_F(JpegLoader, FailuresGiveNull)
         {"four components", encode_jpeg({16, 16, 4, false, 0, 90, false})},
         {"error while finishing", finish_error},
     };
+    int files_open = count_open_files();
     for (const CASE &k : cases)
         for (int depth : {8, 15, 16, 24, 32}) {
             set_color_depth(depth);
@@ -203,6 +214,7 @@ TEST_F(JpegLoader, FailuresGiveNull)
             EXPECT_EQ(load("bad.jpg", k.jpeg, defaults, pal), nullptr) << k.what << " at " << depth << " bits";
         }
     EXPECT_EQ(load_jpeg((folder + "/no-such-file.jpg").c_str(), nullptr), nullptr);
+    EXPECT_EQ(count_open_files(), files_open) << "every failure closes its file";
 }
 
 TEST_F(JpegLoader, TruncatedPictureLoadsWhole)
