@@ -28,9 +28,9 @@ struct PIXEL_TABLES {
     uint16_t grey[256];
 };
 
-// Everything one decode holds. It lives in the frame of load_jpeg_ex, outside
-// the function that sets the jump point, so every value it holds is still
-// valid when an error jumps back.
+// Everything one decode holds. load_jpeg_ex makes it, outside the function
+// that sets the jump point, so every value in it is still valid when an error
+// jumps back there.
 struct JPEG_DECODE {
     PACKFILE *packfile;
     RGB *pal;

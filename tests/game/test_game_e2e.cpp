@@ -332,4 +332,23 @@ TEST(GameE2E, DarkeningAtTranslucencyZeroAndFull)
     }
 }
 
+TEST(GameE2E, UnreadablePicturesEndTheProgramWithAMessage)
+{
+    GAME *game = prepare_game();
+    // A datafile without a single object: no picture can be had.
+    write_run_file(game, "pictures.dat", std::string("slh.ALL.\0\0\0\0", 12));
+    write_run_file(game, "scenario.txt", "new 1 0 0\n");
+    GAME_OPTIONS options;
+    options.sound = SOUND_DISCARD;
+    options.program = GAME_DRIVER;
+    options.arguments = {"16", "7"};
+    ASSERT_TRUE(start_game(game, options));
+    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 30000)) << screen_text(game);
+    type_key(game, " ");
+    EXPECT_EQ(wait_for_exit(game, 20000), 1);
+    EXPECT_NE(game->output.find("Error : Unable to load background pictures"), std::string::npos) << game->output;
+    EXPECT_EQ(game->output.find("returned"), std::string::npos);
+    stop_game(game);
+}
+
 } // namespace
