@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
-# target for a bounded time. Exits non-zero on any failure.
+# target for a bounded time. A build that fails stops at once; failing tests
+# are reported and the later stages still run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh test
 jobs=$(nproc)
 # ZELTO_BUILD_DIR names the build folders (default build, build-asan, build-fuzz).
 build=${ZELTO_BUILD_DIR:-build}
+failed=()
 
 echo "== build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs"
 echo "== tests"
-(cd "$build" && ctest --output-on-failure -j"$jobs" -LE fuzz --timeout 600)
+(cd "$build" && ctest --output-on-failure -j"$jobs" -LE fuzz --timeout 600) || failed+=("tests")
 
 echo "== tests under AddressSanitizer"
 cmake -S . -B "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DZELTO_SANITIZE=ON >/dev/null
 cmake --build "$build-asan" -j"$jobs"
-(cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE "fuzz|nosan" --timeout 900)
+(cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE "fuzz|nosan" --timeout 900) ||
+  failed+=("tests under AddressSanitizer")
 
 echo "== fuzzing"
 CC=clang CXX=clang++ cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON >/dev/null
 cmake --build "$build-fuzz" -j"$jobs"
-(cd "$build-fuzz" && ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600)
+(cd "$build-fuzz" && ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600) || failed+=("fuzzing")
+
+if [ ${#failed[@]} -ne 0 ]; then
+  printf '== FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
 echo "== all tests passed"
