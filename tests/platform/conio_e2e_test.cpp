@@ -111,4 +111,13 @@ TEST(Console, TerminalIsPutBackOnSignals)
         EXPECT_TRUE(is_cursor_visible(probe));
         stop_game(probe);
     }
+
+    // SIGKILL leaves no chance to put anything back: the check sees that.
+    GAME *probe = start_probe("keys", "ready");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(wait_for_raw_mode(probe));
+    send_signal(probe, SIGKILL);
+    EXPECT_EQ(wait_for_exit(probe, 10000), 128 + SIGKILL);
+    EXPECT_FALSE(is_terminal_cooked(probe));
+    stop_game(probe);
 }
