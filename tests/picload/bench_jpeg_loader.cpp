@@ -62,7 +62,30 @@ static void BM_fresh_bitmap_32(benchmark::State &state)
     }
 }
 
+// libjpeg alone on the same picture, read once from the datafile into memory.
+static void BM_libjpeg_to_rgb_game_picture(benchmark::State &state)
+{
+    BYTES bytes;
+    PACKFILE *f = pack_fopen(game_picture.c_str(), F_READ);
+    if (f) {
+        unsigned char block[4096];
+        long n;
+        while ((n = pack_fread(block, sizeof block, f)) > 0)
+            bytes.insert(bytes.end(), block, block + n);
+        pack_fclose(f);
+    }
+    if (bytes.empty()) {
+        state.SkipWithError("pictures.dat is not built");
+        return;
+    }
+    for (auto _ : state) {
+        DECODED d = decode_reference(bytes, false, 1, false);
+        benchmark::DoNotOptimize(d.samples.data());
+    }
+}
+
 BENCHMARK(BM_libjpeg_to_rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libjpeg_to_rgb_game_picture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fresh_bitmap_32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_jpeg_32_game_picture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load_jpeg_16)->Unit(benchmark::kMillisecond);
