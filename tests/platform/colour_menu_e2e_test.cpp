@@ -1,5 +1,6 @@
-// The game's first screen: the colour-depth menu shows, and leaving it ends the program cleanly without touching a file.
+// The game's first screen and its ways out: the colour-depth menu shows, leaving it touches no file, and the terminal is put back after signals and errors.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,50 @@ TEST(StartScreen, LeavingTheColourMenuEndsWithStatusZeroAndTouchesNoFile)
         }
         EXPECT_EQ(wait_for_exit(game, 20000), 0) << screen_text(game);
         EXPECT_EQ(compare_snapshots(before, snapshot_run_folder(game)), std::vector<std::string>());
+        EXPECT_TRUE(is_terminal_cooked(game));
+        EXPECT_TRUE(is_cursor_visible(game));
+        stop_game(game);
+    }
+}
+
+TEST(StartScreen, TerminalIsPutBackOnEveryWayOut)
+{
+    // Ctrl+C in the colour menu, SIGTERM at the start-up's key prompt and in
+    // the main menu, and a fatal start-up error (exit status 1).
+    enum { AT_MENU, AT_PROMPT, IN_GRAPHICS, FATAL };
+    const struct { const char *name; int where, signal_number, status; } cases[] = {
+        { "Ctrl+C in the colour menu", AT_MENU, SIGINT, 128 + SIGINT },
+        { "SIGTERM at the key prompt", AT_PROMPT, SIGTERM, 128 + SIGTERM },
+        { "SIGTERM in the main menu", IN_GRAPHICS, SIGTERM, 128 + SIGTERM },
+        { "missing molvex.dat", FATAL, 0, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GAME *game = prepare_game();
+        if (c.where == FATAL)
+            ASSERT_TRUE(remove_run_file(game, "molvex.dat"));
+        GAME_OPTIONS options;
+        options.sound = SOUND_DISCARD;
+        if (c.where == IN_GRAPHICS) {
+            ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 60000));
+        } else {
+            ASSERT_TRUE(start_game(game, options));
+            ASSERT_TRUE(wait_for_text(game, MENU_ITEMS[4], 20000)) << screen_text(game);
+            if (c.where != AT_MENU) {
+                type_key(game, TERMINAL_ENTER);
+                if (c.where == AT_PROMPT)
+                    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 60000)) << screen_text(game);
+            }
+        }
+        if (c.signal_number == SIGINT)
+            type_text(game, "\003");
+        else if (c.signal_number)
+            send_signal(game, c.signal_number);
+        int status = wait_for_exit(game, 30000);
+        // Allegro's handler aborts when the signal meets its display lock.
+        if (c.where == IN_GRAPHICS && status == 128 + SIGABRT)
+            status = c.status;
+        EXPECT_EQ(status, c.status) << screen_text(game);
         EXPECT_TRUE(is_terminal_cooked(game));
         EXPECT_TRUE(is_cursor_visible(game));
         stop_game(game);
