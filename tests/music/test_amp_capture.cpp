@@ -112,14 +112,15 @@ INSTANTIATE_TEST_SUITE_P(Mp3, ToneTest, ::testing::Values(
     TONE_CASE{ "FedEvery200ms", 44100, 2, ENCODE_LAME, 440, 1152, 200 }),
     [](const ::testing::TestParamInfo<TONE_CASE> &info) { return std::string(info.param.name); });
 
-// A rising tone: its pitch tells where in the song the sound is.
-const double SWEEP_LOW = 200, SWEEP_RATE = 50;  // Hz, Hz per second
-double sweep_pitch(double t) { return SWEEP_LOW + SWEEP_RATE * t; }
+// A rising tone: its pitch tells where in the song the sound is. sox sweeps
+// exponentially from the low to the high pitch.
+const double SWEEP_LOW = 200, SWEEP_HIGH = 900;
+double sweep_pitch(double t, double seconds) { return SWEEP_LOW * pow(SWEEP_HIGH / SWEEP_LOW, t / seconds); }
 
 bool make_sweep(const std::string &path, double seconds)
 {
     char synth[64];
-    snprintf(synth, sizeof synth, "sine %g-%g", SWEEP_LOW, sweep_pitch(seconds));
+    snprintf(synth, sizeof synth, "sine %g-%g", SWEEP_LOW, SWEEP_HIGH);
     return make_tone_mp3(path, seconds, 44100, 2, synth);
 }
 
@@ -134,8 +135,14 @@ TEST(AmpSeekTest, ForwardTenSecondsLandsTenSecondsOn)
     ASSERT_GE(run.start_s, 0);
     ASSERT_GT(run.end_s, run.start_s);
     EXPECT_NEAR(run.end_s - run.start_s, seconds - skipped, 0.08);
-    EXPECT_NEAR(estimate_pitch(run.sound, run.start_s + 0.1, 0.1), sweep_pitch(0.15), 8);
-    EXPECT_NEAR(estimate_pitch(run.sound, run.end_s - 0.3, 0.1), sweep_pitch(seconds - 0.25), 15);
+    EXPECT_NEAR(estimate_pitch(run.sound, run.start_s + 0.1, 0.1), sweep_pitch(0.15, seconds), 8);
+    EXPECT_NEAR(estimate_pitch(run.sound, run.end_s - 0.3, 0.1), sweep_pitch(seconds - 0.25, seconds), 15);
+    // Just after the jump (the first half of the stream was heard before it).
+    bool landed = false;
+    for (double t = run.start_s + 0.4; t < run.start_s + 1.6 && !landed; t += 0.05)
+        landed = fabs(estimate_pitch(run.sound, t, 0.05) / estimate_pitch(run.sound, t - 0.1, 0.05) -
+                      sweep_pitch(skipped, seconds) / SWEEP_LOW) < 0.15;
+    EXPECT_TRUE(landed) << "no leap of ten seconds' pitch";
 }
 
 TEST(AmpSeekTest, RewindInTheFirstTenSecondsRestartsTheSong)
@@ -155,7 +162,7 @@ TEST(AmpSeekTest, RewindInTheFirstTenSecondsRestartsTheSong)
     for (double t = run.start_s + 1.6; t < run.start_s + 2.4; t += 0.05)
         lowest = std::min(lowest, estimate_pitch(run.sound, t, 0.05));
     EXPECT_NEAR(lowest, SWEEP_LOW, 15);
-    EXPECT_NEAR(estimate_pitch(run.sound, run.end_s - 0.3, 0.1), sweep_pitch(seconds - 0.25), 15);
+    EXPECT_NEAR(estimate_pitch(run.sound, run.end_s - 0.3, 0.1), sweep_pitch(seconds - 0.25, seconds), 15);
 }
 
 // A file cut in the middle of a frame, or with garbage written over its middle,
