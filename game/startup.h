@@ -46,26 +46,6 @@ void choose_colour_depth(void);
 // The whole start-up sequence, from the random seed to the 60 Hz tick.
 void initialise_game(void);
 
-// Where red, green and blue sit in a pixel of 15, 16, 24 and 32 bits.
-// Allegro on X11 settles it only when a graphics mode is set, so bitmaps
-// made before (the main datafile) must be brought into the mode's layout.
-struct PIXEL_LAYOUT {
-    int shifts[4][3];   // per depth 15, 16, 24, 32: red, green, blue shift
-};
-void capture_pixel_layout(PIXEL_LAYOUT *layout);
-// Rewrites a truecolour bitmap's pixels from one layout into the other.
-void convert_bitmap_pixels(BITMAP *bitmap, const PIXEL_LAYOUT *from, const PIXEL_LAYOUT *to);
-// Every bitmap object of the datafile, from before into the current layout.
-void convert_datafile_pixels(DATAFILE *data, const PIXEL_LAYOUT *before);
-
-// True when the datafile's structure can be handed to load_datafile: every
-// object is complete and its type is no end marker; bitmaps, samples and
-// fonts hold the data their headers promise.
-bool check_datafile(const char *name);
-// -1 when the datafile holds the sixteen objects of molvex.dat in their
-// places, else the index of the first missing or misplaced one.
-int find_misplaced_object(const DATAFILE *data);
-
 // Start-up steps; each succeeds or ends the program.
 void lock_interrupt_code(void);
 void install_library(void);

@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <functional>
 
+#include "datafile_check.h"
 #include "startup.h"
 #include "test_files.h"
 

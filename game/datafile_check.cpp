@@ -1,0 +1,261 @@
+// The main datafile made safe to use: its structure walked before the library loads it, its objects' places checked, its bitmaps brought into the screen's pixel layout.
+#include "datafile_check.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "startup.h"
+
+// The library's datafile loader trusts the file: an object whose type reads
+// as its end marker (all bits set, as at the end of a cut-off file) makes it
+// call through an empty slot of its type table and crash; a bitmap, sample
+// or font whose header promises more than the object holds makes it
+// allocate what the header says and read on past the object. So the file's
+// structure is walked first, the way the loader walks it.
+
+static bool read_be32(PACKFILE *f, int32_t *value)
+{
+    unsigned char b[4];
+    if (pack_fread(b, 4, f) != 4)
+        return false;
+    *value = (int32_t)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
+    return true;
+}
+
+static bool skip_bytes(PACKFILE *f, int32_t count)
+{
+    unsigned char scratch[4096];
+    while (count > 0) {
+        long n = pack_fread(scratch, count < (int32_t)sizeof scratch ? count : (int32_t)sizeof scratch, f);
+        if (n <= 0)
+            return false;
+        count -= (int32_t)n;
+    }
+    return true;
+}
+
+static std::vector<unsigned char> read_rest(PACKFILE *f)
+{
+    std::vector<unsigned char> data;
+    unsigned char scratch[4096];
+    for (long n; (n = pack_fread(scratch, sizeof scratch, f)) > 0;)
+        data.insert(data.end(), scratch, scratch + n);
+    return data;
+}
+
+static int be16_at(const std::vector<unsigned char> &d, size_t at)
+{
+    return (int16_t)((d[at] << 8) | d[at + 1]);
+}
+
+static uint32_t be32_at(const std::vector<unsigned char> &d, size_t at)
+{
+    return ((uint32_t)d[at] << 24) | ((uint32_t)d[at + 1] << 16) | ((uint32_t)d[at + 2] << 8) | d[at + 3];
+}
+
+// Fixed fonts of 8 or 16 rows (95 glyphs), or ranges of glyphs, each with
+// its size; mono glyphs take a bit per pixel, colour glyphs a byte.
+static bool check_font_data(const std::vector<unsigned char> &d)
+{
+    if (d.size() < 2)
+        return false;
+    int kind = be16_at(d, 0);
+    if (kind == 8 || kind == 16)
+        return d.size() >= 2 + 95 * (size_t)kind;
+    if (kind != 0 || d.size() < 4)
+        return false;
+    int ranges = be16_at(d, 2);
+    size_t at = 4;
+    if (ranges <= 0)
+        return false;
+    for (int r = 0; r < ranges; r++) {
+        if (at + 9 > d.size())
+            return false;
+        int mono = d[at];
+        uint32_t first = be32_at(d, at + 1), last = be32_at(d, at + 5);
+        at += 9;
+        if ((mono != 0 && mono != 1 && mono != 8) || last < first || last - first > 0x10ffff)
+            return false;
+        for (uint32_t c = first; c <= last; c++) {
+            if (at + 4 > d.size())
+                return false;
+            int w = be16_at(d, at), h = be16_at(d, at + 2);
+            at += 4;
+            if (w < 0 || h < 0)
+                return false;
+            size_t size = mono == 1 ? (size_t)((w + 7) / 8) * h : (size_t)w * h;
+            if (size > d.size() - at)
+                return false;
+            at += size;
+        }
+    }
+    return true;
+}
+
+// An object of one of the library's own kinds must hold what its header
+// promises; other kinds are loaded as plain bytes, or by their own loaders.
+static bool check_object_data(int32_t type, const std::vector<unsigned char> &d)
+{
+    if (type == DAT_BITMAP) {
+        if (d.size() < 6)
+            return false;
+        int bits = be16_at(d, 0), w = be16_at(d, 2), h = be16_at(d, 4);
+        int bytes = bits == 8 ? 1 : bits == 15 || bits == 16 ? 2 : bits == 24 || bits == 32 ? 3 : bits == -32 ? 4 : 0;
+        return bytes && w >= 0 && h >= 0 && (uint64_t)w * h * bytes <= d.size() - 6;
+    }
+    if (type == DAT_SAMPLE) {
+        if (d.size() < 8)
+            return false;
+        int bits = be16_at(d, 0);
+        int channels = bits < 0 ? 2 : 1;
+        bits = bits < 0 ? -bits : bits;
+        if (bits != 8 && bits != 16)
+            return false;
+        return (uint64_t)be32_at(d, 4) * channels * (bits / 8) <= d.size() - 8;
+    }
+    if (type == DAT_FONT)
+        return check_font_data(d);
+    return true;
+}
+
+// One level of objects: a count, then each object's properties, its type
+// and its chunk (a nested datafile is walked in turn).
+static bool check_datafile_objects(PACKFILE *f, int depth)
+{
+    int32_t count;
+    if (depth > 16 || !read_be32(f, &count) || count < 0)
+        return false;
+    for (int32_t i = 0; i < count; i++) {
+        int32_t type, id, size;
+        if (!read_be32(f, &type))
+            return false;
+        while (type == DAT_PROPERTY) {
+            if (!read_be32(f, &id) || !read_be32(f, &size) || size < 0 || size > (1 << 20) || !skip_bytes(f, size)
+                || !read_be32(f, &type))
+                return false;
+        }
+        if (type == DAT_END)
+            return false;
+        PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
+        if (!chunk)
+            return false;
+        bool fits = type == DAT_FILE ? check_datafile_objects(chunk, depth + 1) : check_object_data(type, read_rest(chunk));
+        f = pack_fclose_chunk(chunk);
+        if (!fits || !f)
+            return false;
+    }
+    return true;
+}
+
+bool check_datafile(const char *name)
+{
+    PACKFILE *f = pack_fopen(name, F_READ_PACKED);
+    if (!f)
+        return false;
+    int32_t magic;
+    bool fits = read_be32(f, &magic) && magic == DAT_MAGIC && check_datafile_objects(f, 0);
+    pack_fclose(f);
+    return fits;
+}
+
+// What every screen expects at each position of molvex.dat.
+static const struct {
+    int type;
+    const char *kind;
+} molvex_objects[MOLVEX_OBJECT_COUNT] = {
+    {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"},
+    {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_BITMAP, "bitmap"}, {DAT_FONT, "font"},
+    {DAT_SAMPLE, "sample"}, {DAT_SAMPLE, "sample"}, {DAT_BITMAP, "bitmap"}, {DAT_FONT, "font"},
+    {DAT_SAMPLE, "sample"}, {DAT_FONT, "font"}, {DAT_SAMPLE, "sample"}, {DAT_SAMPLE, "sample"},
+};
+
+// The screens reach the objects by position without looking: a datafile
+// that lacks one, or holds another kind there, is refused here rather than
+// crash the game later. -1 when it fits, else the first object that does not.
+int find_misplaced_object(const DATAFILE *data)
+{
+    for (int i = 0; i < MOLVEX_OBJECT_COUNT; i++) {
+        if (data[i].type == DAT_END)
+            return i;
+        if (data[i].type != molvex_objects[i].type || !data[i].dat)
+            return i;
+    }
+    return -1;
+}
+
+const char *name_molvex_object_kind(int index)
+{
+    return index >= 0 && index < MOLVEX_OBJECT_COUNT ? molvex_objects[index].kind : "object";
+}
+
+void capture_pixel_layout(PIXEL_LAYOUT *layout)
+{
+    const int shifts[4][3] = {
+        {_rgb_r_shift_15, _rgb_g_shift_15, _rgb_b_shift_15},
+        {_rgb_r_shift_16, _rgb_g_shift_16, _rgb_b_shift_16},
+        {_rgb_r_shift_24, _rgb_g_shift_24, _rgb_b_shift_24},
+        {_rgb_r_shift_32, _rgb_g_shift_32, _rgb_b_shift_32},
+    };
+    memcpy(layout->shifts, shifts, sizeof shifts);
+}
+
+// Index of a truecolour depth in PIXEL_LAYOUT, or -1.
+static int layout_index(int depth)
+{
+    switch (depth) {
+    case 15: return 0;
+    case 16: return 1;
+    case 24: return 2;
+    case 32: return 3;
+    }
+    return -1;
+}
+
+// Moves each colour field of one pixel from the old place to the new one;
+// bits outside the three fields (alpha, the unused top bit) stay.
+static uint32_t move_colour_fields(uint32_t pixel, const int *widths, const int *from, const int *to)
+{
+    uint32_t fields = 0, moved = 0;
+    for (int c = 0; c < 3; c++) {
+        uint32_t mask = (1u << widths[c]) - 1;
+        fields |= mask << from[c];
+        moved |= ((pixel >> from[c]) & mask) << to[c];
+    }
+    return (pixel & ~fields) | moved;
+}
+
+void convert_bitmap_pixels(BITMAP *bitmap, const PIXEL_LAYOUT *from, const PIXEL_LAYOUT *to)
+{
+    static const int widths[4][3] = {{5, 5, 5}, {5, 6, 5}, {8, 8, 8}, {8, 8, 8}};
+    int depth = bitmap_color_depth(bitmap);
+    int k = layout_index(depth);
+    if (k < 0 || memcmp(from->shifts[k], to->shifts[k], sizeof from->shifts[k]) == 0)
+        return;
+    for (int y = 0; y < bitmap->h; y++)
+        for (int x = 0; x < bitmap->w; x++) {
+            uint32_t p;
+            switch (depth) {
+            case 15: p = (uint32_t)_getpixel15(bitmap, x, y); break;
+            case 16: p = (uint32_t)_getpixel16(bitmap, x, y); break;
+            case 24: p = (uint32_t)_getpixel24(bitmap, x, y); break;
+            default: p = (uint32_t)_getpixel32(bitmap, x, y); break;
+            }
+            p = move_colour_fields(p, widths[k], from->shifts[k], to->shifts[k]);
+            switch (depth) {
+            case 15: _putpixel15(bitmap, x, y, (int)p); break;
+            case 16: _putpixel16(bitmap, x, y, (int)p); break;
+            case 24: _putpixel24(bitmap, x, y, (int)p); break;
+            default: _putpixel32(bitmap, x, y, (int)p); break;
+            }
+        }
+}
+
+void convert_datafile_pixels(DATAFILE *data, const PIXEL_LAYOUT *before)
+{
+    PIXEL_LAYOUT now;
+    capture_pixel_layout(&now);
+    for (DATAFILE *object = data; object && object->type != DAT_END; object++)
+        if (object->type == DAT_BITMAP && object->dat)
+            convert_bitmap_pixels((BITMAP *)object->dat, before, &now);
+}
