@@ -189,17 +189,49 @@ static int fill_by_clock(void)
     return filled;
 }
 
+static int open_output(void);
+
+// Whether the sound system was removed and installed again under the stream
+// (the options menu does so for a new number of voices): the stream's voice is
+// then gone, or already serves someone else.
+static int is_stream_lost(void)
+{
+    return amp.stream && voice_check(amp.stream->voice) != amp.stream->samp;
+}
+
+// Forget a lost stream without touching the voice it had.
+static void drop_lost_stream(void)
+{
+    destroy_sample(amp.stream->samp);
+    free(amp.stream);
+    amp.stream = nullptr;
+}
+
 int run_amp(void)
 {
     if (!amp.loaded || amp.finished)
         return -1;
+    // The song goes on in a new stream on the new sound system.
+    if (is_stream_lost()) {
+        drop_lost_stream();
+        free(amp.scratch);
+        amp.scratch = nullptr;
+        amp.end_position = -1;
+        amp.silent_buffers = 0;
+        if (!open_output()) {
+            amp.finished = 1;
+            return -1;
+        }
+    }
     int filled = amp.stream ? fill_stream() : fill_by_clock();
     return amp.finished ? -1 : filled;
 }
 
 void unload_amp(void)
 {
-    if (amp.stream)
+    if (is_stream_lost())
+        drop_lost_stream();
+    else if (amp.stream)
         stop_audio_stream(amp.stream);
     if (amp.loaded)
         mpg123_close(amp.decoder);
@@ -216,6 +248,7 @@ void unload_amp(void)
 static int open_output(void)
 {
     amp.buffer_frames = amp_samprat * STREAM_HALF_MS / 1000;
+    amp.frames_paced = 0;
     if (digi_driver && digi_driver->id != DIGI_NONE)
         amp.stream = play_audio_stream(amp.buffer_frames, 16, TRUE, amp_samprat, 255, 128);
     if (amp.stream) {

@@ -16,6 +16,7 @@ struct PROBE_RUN {
     int status = -1;
     int rate = 0, samples_per_frame = 0;
     long ended_ms = -1;
+    std::string output;
     AUDIO sound;
     double start_s = -1, end_s = -1;  // where the sound starts and stops in the capture
 };
@@ -43,6 +44,7 @@ PROBE_RUN run_probe(const std::function<bool(const std::string &path)> &make_fil
         return run;
     }
     run.status = wait_for_exit(game, 60000);
+    run.output = game->output;
     const std::string &out = game->output;
     size_t at = out.find("loaded ");
     if (at != std::string::npos)
@@ -224,6 +226,24 @@ TEST(AmpDamageTest, FilesThatAreNoMp3AreRefused)
         }, { "1" }, SOUND_DISCARD);
         EXPECT_EQ(run.status, 2) << c.what;
     }
+}
+
+// The options menu removes and installs the sound system again for a new
+// number of voices: the song goes on in a new stream and ends as before, and
+// the voices that the module player takes meanwhile stay its own.
+TEST(AmpReinstallTest, SongGoesOnAfterTheSoundSystemIsInstalledAgain)
+{
+    PROBE_RUN run = run_probe([&](const std::string &path) {
+        return make_tone_mp3(path, TONE_SECONDS, 44100, 2, "sine 440");
+    }, { "1", "-1", "0", "700" });
+    ASSERT_EQ(run.status, 0) << "the song never ended";
+    EXPECT_NE(run.output.find("voices kept"), std::string::npos) << run.output;
+    EXPECT_LE(run.ended_ms, 2500);
+    // The capture starts again with the new sound system.
+    ASSERT_GE(run.start_s, 0);
+    ASSERT_GT(run.end_s, run.start_s);
+    EXPECT_GT(run.end_s - run.start_s, 0.5);
+    EXPECT_NEAR(estimate_pitch(run.sound, run.start_s + 0.2, 0.1), 440, 9);
 }
 
 // With no sound card the clock paces the decoder: the song ends on time.
