@@ -13,7 +13,7 @@
 //   clear p            empties players[p]'s field
 //   row p R CELLS      row R of players[p]'s field: ten characters, '.' or 0..6
 //   picture K          the suspended game's picture
-//   wait               wait until Esc is up and R has been pressed
+//   wait               wait until Esc is up and R has been pressed, then print "resuming"
 //   dump NAME          write the records to NAME (written whole, then renamed)
 //   picture_dump NAME  write the current background picture as loaded, undarkened, to NAME (BMP)
 // It prints "returned" each time play_game returns, and "done" at the end.
@@ -115,6 +115,7 @@ static void run_line(char *line)
         resume_background = a;
     } else if (strcmp(word, "wait") == 0) {
         wait_for_resume_key();
+        printf("resuming\n");
     } else if (strcmp(word, "dump") == 0 && sscanf(line, "%*s %255s", name) == 1) {
         dump_records(name);
     } else if (strcmp(word, "picture_dump") == 0 && sscanf(line, "%*s %255s", name) == 1) {
