@@ -305,7 +305,8 @@ void seek_amp_rel(int frames)
     long long target = now + frames;
     if (target < 0)
         target = 0;
-    // A target past the end ends the song.
+    // A target past the end leaves the decoder nothing more to give, so the
+    // song ends; so does a seek that fails.
     if (mpg123_seek_frame(amp.decoder, (off_t)target, SEEK_SET) < 0) {
         amp.decoder_ended = 1;
         return;
