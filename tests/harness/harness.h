@@ -216,6 +216,8 @@ void type_text(GAME *game, const std::string &bytes);
 void type_key(GAME *game, const std::string &key);
 // Waits until some screen row contains text; false after timeout_ms.
 bool wait_for_text(GAME *game, const std::string &text, int timeout_ms);
+// Waits until the cell at column 1..80, row 1..25 shows these colours.
+bool wait_for_colours(GAME *game, int column, int row, int foreground, int background, int timeout_ms);
 // Waits until the raw output contains text (also text that has scrolled away).
 bool wait_for_output(GAME *game, const std::string &text, int timeout_ms);
 // Row 1..25 of the screen as 80 characters (blanks kept).

@@ -327,30 +327,30 @@ void type_key(GAME *game, const std::string &key)
         pump_terminal(game, 10);
 }
 
-static bool screen_has(GAME *game, const std::string &text)
+static bool screen_has(GAME *game, const void *text)
 {
     for (int row = 1; row <= SCREEN_ROWS; row++)
-        if (text_screen_line(&game->screen, row).find(text) != std::string::npos)
+        if (text_screen_line(&game->screen, row).find(*(const std::string *)text) != std::string::npos)
             return true;
     return false;
 }
 
-static bool output_has(GAME *game, const std::string &text)
+static bool output_has(GAME *game, const void *text)
 {
-    return game->output.find(text) != std::string::npos;
+    return game->output.find(*(const std::string *)text) != std::string::npos;
 }
 
-// Reads the terminal until found(game, text) holds, the time is up or the game has ended.
-static bool wait_until(GAME *game, bool (*found)(GAME *, const std::string &), const std::string &text, int timeout_ms)
+// Reads the terminal until found(game, wanted) holds, the time is up or the game has ended.
+static bool wait_until(GAME *game, bool (*found)(GAME *, const void *), const void *wanted, int timeout_ms)
 {
     long long end = now_ms() + timeout_ms;
     for (;;) {
         pump_terminal(game, 0);
-        if (found(game, text))
+        if (found(game, wanted))
             return true;
         if (now_ms() >= end || !is_game_running(game)) {
             pump_terminal(game, 0);
-            return found(game, text);
+            return found(game, wanted);
         }
         pump_terminal(game, 20);
     }
@@ -358,12 +358,29 @@ static bool wait_until(GAME *game, bool (*found)(GAME *, const std::string &), c
 
 bool wait_for_text(GAME *game, const std::string &text, int timeout_ms)
 {
-    return wait_until(game, screen_has, text, timeout_ms);
+    return wait_until(game, screen_has, &text, timeout_ms);
 }
 
 bool wait_for_output(GAME *game, const std::string &text, int timeout_ms)
 {
-    return wait_until(game, output_has, text, timeout_ms);
+    return wait_until(game, output_has, &text, timeout_ms);
+}
+
+struct WANTED_COLOURS {
+    int column, row, foreground, background;
+};
+
+static bool cell_has_colours(GAME *game, const void *wanted)
+{
+    const WANTED_COLOURS *w = (const WANTED_COLOURS *)wanted;
+    SCREEN_CELL cell = screen_cell(game, w->column, w->row);
+    return cell.foreground == w->foreground && cell.background == w->background;
+}
+
+bool wait_for_colours(GAME *game, int column, int row, int foreground, int background, int timeout_ms)
+{
+    WANTED_COLOURS wanted = { column, row, foreground, background };
+    return wait_until(game, cell_has_colours, &wanted, timeout_ms);
 }
 
 std::string screen_line(GAME *game, int row)

@@ -31,7 +31,7 @@ TEST(StartScreen, LeavingTheColourMenuEndsWithStatusZeroAndTouchesNoFile)
         FOLDER_SNAPSHOT before = snapshot_run_folder(game);
         ASSERT_TRUE(start_game(game, GAME_OPTIONS()));
         ASSERT_TRUE(wait_for_text(game, MENU_ITEMS[4], 20000)) << screen_text(game);
-        pump_terminal(game, 200);
+        ASSERT_TRUE(wait_for_colours(game, 1, 6, 15, 1, 10000)) << "the first line is selected";
 
         // Centred: column 40 - 10 / 2 = 35, index 34.
         EXPECT_EQ(screen_line(game, 1).find("Zelto 1.01"), 34u) << screen_text(game);
@@ -40,13 +40,12 @@ TEST(StartScreen, LeavingTheColourMenuEndsWithStatusZeroAndTouchesNoFile)
         EXPECT_EQ(screen_line(game, 4).find("Please select your desired color depth"), 0u);
         for (int i = 0; i < 5; i++)
             EXPECT_EQ(screen_line(game, 6 + i).find(MENU_ITEMS[i]), 0u) << screen_text(game);
-        EXPECT_TRUE(is_white_on_blue(game, 1, 6));
         EXPECT_FALSE(is_white_on_blue(game, 1, 7));
         EXPECT_FALSE(is_cursor_visible(game));
 
         for (size_t k = 0; k < way.keys.size(); k++) {
             if (k + 1 == way.keys.size())
-                EXPECT_TRUE(is_white_on_blue(game, 1, way.highlighted_row)) << "before the last key";
+                EXPECT_TRUE(wait_for_colours(game, 1, way.highlighted_row, 15, 1, 10000)) << "before the last key";
             type_key(game, way.keys[k]);
         }
         EXPECT_EQ(wait_for_exit(game, 20000), 0) << screen_text(game);
