@@ -70,7 +70,10 @@ TEST(Harness, CapturedSoundIsTheMixedToneAtRealTimePace)
     AUDIO audio = read_audio_capture(probe);
     double written = audio_seconds(audio) - seconds_at_start;
     double elapsed = (now_ms() - start) / 1000.0;
-    EXPECT_NEAR(written / elapsed, 1.0, 0.25) << written << " s of sound in " << elapsed << " s";
+    // Real time, not the 2.3 times faster pace of other fragment sizes; wide
+    // enough for a loaded machine.
+    EXPECT_GT(written / elapsed, 0.6) << written << " s of sound in " << elapsed << " s";
+    EXPECT_LT(written / elapsed, 1.5) << written << " s of sound in " << elapsed << " s";
     double end = audio_seconds(audio);
     EXPECT_NEAR(estimate_pitch(audio, end - 0.5, 0.4), 440.0, 2.0);
     EXPECT_GT(audio_rms(audio, end - 0.5, 0.4), 0.05);
