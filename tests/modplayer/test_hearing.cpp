@@ -38,8 +38,9 @@ double measure_frequency(const AUDIO &audio, double start, double length)
 // A 4-channel "M.K." MOD with one looped sample: one cycle of a sine wave in
 // 32 frames. Channel 0 plays C (period 428) at rows 0 and 16, silences it
 // with C00 at rows 8 and 24, and row 25 breaks to the order after the last,
-// which ends the song.
-std::string build_tone_mod()
+// which ends the song. A tempo other than 0 is set by Fxx on channel 1 of
+// row 0.
+std::string build_tone_mod(int tempo)
 {
     const int frames = 32;
     std::string mod(1084 + 1024 + frames, '\0');
@@ -54,6 +55,8 @@ std::string build_tone_mod()
     mod[951] = 0;
     mod.replace(1080, 4, "M.K.");
     put_mod_cell(mod, 4, 0, 0, 1, 428, 0, 0);
+    if (tempo)
+        put_mod_cell(mod, 4, 0, 1, 0, 0, 0xF, tempo);
     put_mod_cell(mod, 4, 8, 0, 0, 0, 0xC, 0);
     put_mod_cell(mod, 4, 16, 0, 1, 428, 0, 0);
     put_mod_cell(mod, 4, 24, 0, 0, 0, 0xC, 0);
@@ -63,44 +66,78 @@ std::string build_tone_mod()
     return mod;
 }
 
-TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
+// Plays a module file through the helper program under the harness and
+// gives the capture.
+AUDIO hear_module_file(const std::string &mod)
 {
     GAME *game = prepare_game();
-    ASSERT_TRUE(write_run_file(game, "tone.mod", build_tone_mod()));
+    EXPECT_TRUE(write_run_file(game, "tone.mod", mod));
     GAME_OPTIONS options;
     options.program = HEAR_MODULE_PROGRAM;
     options.arguments = {"tone.mod"};
-    ASSERT_TRUE(start_game(game, options));
+    EXPECT_TRUE(start_game(game, options));
     int status = wait_for_exit(game, 60000);
-    ASSERT_EQ(status, 0) << game->output;
+    EXPECT_EQ(status, 0) << game->output;
     AUDIO audio = read_audio_capture(game);
     stop_game(game);
+    return audio;
+}
+
+// Where the two notes of the tone module start and end, in seconds.
+struct TONE_TIMES {
+    double first, first_end, second, second_end;
+};
+
+TONE_TIMES find_tone_times(const AUDIO &audio)
+{
+    TONE_TIMES t;
+    t.first = find_sound_start(audio, 0.0, 0.02);
+    t.first_end = t.first >= 0 ? find_sound_end(audio, t.first, 0.02) : -1;
+    t.second = t.first_end >= 0 ? find_sound_start(audio, t.first_end, 0.02) : -1;
+    t.second_end = t.second >= 0 ? find_sound_end(audio, t.second, 0.02) : -1;
+    printf("notes at %.3f s (%.3f s long) and %.3f s (%.3f s long), %.2f Hz\n", t.first, t.first_end - t.first,
+           t.second, t.second_end - t.second, measure_frequency(audio, t.first + 0.1, 0.3));
+    return t;
+}
+
+TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
+{
+    AUDIO audio = hear_module_file(build_tone_mod(0));
     ASSERT_GT(audio_seconds(audio), 3.0);
+    TONE_TIMES t = find_tone_times(audio);
+    ASSERT_GE(t.first, 0.0);
+    ASSERT_GT(t.second, t.first_end);
+    ASSERT_GT(t.first_end, t.first);
 
     // Eight rows at speed 6 and tempo 125 last 8 x 6 / 50 = 0.96 s; the
     // two notes start 16 rows = 1.92 s apart.
-    double first = find_sound_start(audio, 0.0, 0.02);
-    ASSERT_GE(first, 0.0);
-    double first_end = find_sound_end(audio, first, 0.02);
-    ASSERT_GT(first_end, first);
-    double second = find_sound_start(audio, first_end, 0.02);
-    ASSERT_GT(second, first_end);
-    double second_end = find_sound_end(audio, second, 0.02);
-    printf("notes at %.3f s (%.3f s long) and %.3f s (%.3f s long), %.2f Hz\n", first, first_end - first, second,
-           second_end - second, measure_frequency(audio, first + 0.1, 0.7));
-    EXPECT_NEAR(first_end - first, 0.96, 0.05);
-    EXPECT_NEAR(second - first, 1.92, 0.05);
-    EXPECT_NEAR(second_end - second, 0.96, 0.05);
+    EXPECT_NEAR(t.first_end - t.first, 0.96, 0.05);
+    EXPECT_NEAR(t.second - t.first, 1.92, 0.05);
+    EXPECT_NEAR(t.second_end - t.second, 0.96, 0.05);
 
     // 32 frames per cycle at 8363 Hz: 261.3 Hz. Allegro's mixer steps
     // through a sample in 1/256 frames per output frame at 44100 Hz, so
     // 8363 Hz sounds as floor(8363 x 256 / 44100) / 256 x 44100 = 8268.75 Hz.
     const double played_rate = floor(8363.0 * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
-    EXPECT_NEAR(measure_frequency(audio, first + 0.1, 0.7), played_rate / 32, 0.3);
-    EXPECT_NEAR(measure_frequency(audio, second + 0.1, 0.7), played_rate / 32, 0.3);
-    EXPECT_NEAR(estimate_pitch(audio, first + 0.2, 0.5), 8363.0 / 32, 8363.0 / 32 * 0.02);
+    EXPECT_NEAR(measure_frequency(audio, t.first + 0.1, 0.7), played_rate / 32, 0.3);
+    EXPECT_NEAR(measure_frequency(audio, t.second + 0.1, 0.7), played_rate / 32, 0.3);
+    EXPECT_NEAR(estimate_pitch(audio, t.first + 0.2, 0.5), 8363.0 / 32, 8363.0 / 32 * 0.02);
     // Channel 0 of a MOD sits hard left.
-    EXPECT_GT(audio_rms(audio, first + 0.2, 0.5, 0), 10 * audio_rms(audio, first + 0.2, 0.5, 1) + 1e-4);
+    EXPECT_GT(audio_rms(audio, t.first + 0.2, 0.5, 0), 10 * audio_rms(audio, t.first + 0.2, 0.5, 1) + 1e-4);
+}
+
+// F FA sets tempo 250 from inside the timer callback, which installs itself
+// again at twice the rate: every row lasts half as long, the pitch stays.
+TEST(HearingAModule, TempoCommandChangesTheRealTickRate)
+{
+    AUDIO audio = hear_module_file(build_tone_mod(0xFA));
+    TONE_TIMES t = find_tone_times(audio);
+    ASSERT_GE(t.first, 0.0);
+    ASSERT_GT(t.second, t.first_end);
+    EXPECT_NEAR(t.first_end - t.first, 0.48, 0.04);
+    EXPECT_NEAR(t.second - t.first, 0.96, 0.04);
+    const double played_rate = floor(8363.0 * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
+    EXPECT_NEAR(measure_frequency(audio, t.first + 0.1, 0.3), played_rate / 32, 0.5);
 }
 
 // Speed 1 with a tempo command on every row: the callback reinstalls itself
