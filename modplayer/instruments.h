@@ -7,6 +7,11 @@
 // Note start in instrument mode: note 1..96 (0 or below none), instrument
 // 0-based (-1 none).
 void trigger_instrument_note(int track, int note, int instrument);
+// Loads an envelope from an instrument's points (at most 12 are used) and
+// places it on its first point; a sustain or loop that names points the
+// envelope does not have is left off.
+void load_envelope_state(ENVELOPE_STATE *envelope, const int32_t *values, const int32_t *positions, int flags,
+                         int points, int loop_start, int loop_end, int sustain_start, int sustain_end);
 // One envelope step; neutral = 64 (volume) or 32 (pan).
 void step_envelope(ENVELOPE_STATE *envelope, int neutral, int released);
 void set_envelope_position(ENVELOPE_STATE *envelope, int tick);
