@@ -20,7 +20,8 @@ extern KAPLO *loaded_module;    // module loaded by play_music_file, or null
 
 // Read one line of at most n - 1 characters, skip its leading spaces and copy
 // the rest (line end included) into destination, which holds n characters.
-// Gives an empty text when nothing is left to read.
+// A carriage return and line feed pair reads as one line feed, as a text-mode
+// read on DOS gives it. Gives an empty text when nothing is left to read.
 void read_trimmed_line(char *destination, int n, FILE *file);
 
 // Number of entries in music.lst, or -1 when it cannot be opened.

@@ -9,6 +9,21 @@
 
 namespace {
 
+// Screenshots until two in a row, 150 ms apart, are nearly the same.
+IMAGE settle_screen(GAME *game)
+{
+    IMAGE last = take_screenshot(game);
+    for (long long end = now_ms() + 8000; now_ms() < end;) {
+        sleep_ms(150);
+        IMAGE shot = take_screenshot(game);
+        long changed = count_changed_pixels(last, shot);
+        last = shot;
+        if (changed >= 0 && changed < 50)
+            break;
+    }
+    return last;
+}
+
 // Starts the game with music.lst holding the one MP3 made by make_song, and
 // starts a one-player game from the main menu. Gives the capture time at which
 // the game began (the song starts then), or -1.
@@ -22,11 +37,18 @@ double start_game_with_song(GAME *game, const std::function<bool(const std::stri
     EXPECT_NE(game->output.find("Installing LIBAMP..."), std::string::npos);
     EXPECT_NE(game->output.find("  1 music(s)"), std::string::npos);
     // The main menu: "Play Molvex", one player, the first level and height.
-    sleep_ms(1500);
+    // A menu empties the key buffer when it opens, so each key waits for the
+    // screen to show the next one.
+    IMAGE shown = settle_screen(game);
     for (int i = 0; i < 4; i++) {
         press_key(game, "Return");
-        sleep_ms(400);
+        IMAGE changed;
+        if (!wait_for_screen_change(game, shown, 2000, 10000, &changed))
+            return -1;
+        if (i < 3)
+            shown = settle_screen(game);
     }
+    // The playfield is up: the game has begun.
     return audio_seconds(read_audio_capture(game));
 }
 
