@@ -59,6 +59,8 @@ TEST_F(MusicControlTest, OnlyTheFourSpellingsOfMp3GoToTheMp3Player)
         { "t.mpeg", tone, 1, "Error : Unable to open t.mpeg\n" },
         { "t.mp3x", tone, 1, "Error : Unable to open t.mp3x\n" },
         { "text.mp3", "this is a playlist, not a song\n", 1, "Error : Unable to open text.mp3\n" },
+        { "module.mp3", make_tone_mod(16), 0, "kind 1 rate 0\n" },  // refused as MP3, played as module
+        { "module.mod", make_tone_mod(16), 0, "kind 1 rate 0\n" },
         { "empty.mp3", "", 1, "Error : Unable to open empty.mp3\n" },
         { "missing.mp3", "", 1, "Error : Unable to open missing.mp3\n" },
     };
