@@ -1,4 +1,4 @@
-// The game's own songs traced tick by tick: every order position plays, in order, to the song's end.
+// The game's own songs traced tick by tick: every order position and row plays, in order, to the song's end.
 #include "testkit.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,10 @@ TEST_P(SongTrace, PlaysEveryOrderToTheEnd)
     EXPECT_EQ(summary.ended, -1) << "still playing after " << summary.calls << " calls";
     for (int i = 0; i < module->song_length; i++)
         EXPECT_GT(summary.orders_seen[i], 0) << "order " << i << " never played";
-    // Without jumps inside the song the orders come one after another.
+    // The game's songs hold no jumps: every row follows the one before.
+    EXPECT_GT(summary.rows_played, module->song_length);
+    EXPECT_EQ(summary.rows_out_of_order, 0);
+    // So the orders come one after another.
     ASSERT_GT(summary.order_sequence_length, 0);
     EXPECT_EQ(summary.order_sequence[0], 0);
     EXPECT_EQ(summary.order_sequence[summary.order_sequence_length - 1], module->song_length - 1);

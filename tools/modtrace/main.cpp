@@ -60,8 +60,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < module->song_length && i < 256; i++)
         if (!summary.orders_seen[i])
             unseen++;
-    printf("# %ld calls, %s, %d of %d orders never played\n", summary.calls,
-           summary.ended ? "song ended" : "still playing", unseen, module->song_length);
+    printf("# %ld calls, %s, %d of %d orders never played, %d rows played, %d of them after a jump\n",
+           summary.calls, summary.ended ? "song ended" : "still playing", unseen, module->song_length,
+           summary.rows_played, summary.rows_out_of_order);
     free_music_module(module);
     return 0;
 }

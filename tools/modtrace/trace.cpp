@@ -73,6 +73,9 @@ long trace_module(KAPLO *module, int loop, long max_calls, FILE *out, TRACE_SUMM
         int order = playback_state.order;
         int row = playback_state.row;
         if (playback_state.tick == 0 && (order != last_order || row != last_row)) {
+            s->rows_played++;
+            if (!(order == last_order && row == last_row + 1) && !(order == last_order + 1 && row == 0))
+                s->rows_out_of_order++;
             if (order >= 0 && order < 256)
                 s->orders_seen[order]++;
             if (order != last_order && s->order_sequence_length < 1024)

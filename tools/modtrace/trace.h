@@ -24,6 +24,8 @@ struct TRACE_SUMMARY {
     int orders_seen[256];     // rows played at each order position
     int order_sequence[1024]; // order positions in the order they were entered
     int order_sequence_length;
+    int rows_played;          // row starts seen
+    int rows_out_of_order;    // row starts that are neither the next row nor row 0 of the next order
 };
 
 // Starts the module (loop as for start_module_playback) and calls the tick
