@@ -82,6 +82,9 @@ TEST_F(PlaylistTest, EntriesAreCountedAndReadLikeThePlayerSeesThem)
         { "a 600-character line is two entries", long_line + "\n",
           { std::string(498, 'z'), std::string(101, 'z') } },
         { "an empty file", "", {} },
+        // The text ends at a zero byte, and its last character goes as a line end would.
+        { "a zero byte in a line", std::string("a.mod\0junk\nb.mod\n", 17), { "a.mo", "b.mod" } },
+        { "binary bytes", std::string("\xff\xfe;\r\r\n\x1a\n", 8), { "\xff\xfe;\r", "\x1a" } },
     };
     for (const TEXT_CASE &c : cases) {
         write_file("music.lst", c.contents);
