@@ -155,6 +155,16 @@ void hide_playing_fields(int player_count)
     }
 }
 
+// Waits for F9 to be let go; an MP3 is kept fed meanwhile, so holding the key
+// does not make the song stutter.
+static void wait_while_f9_held(void)
+{
+    while (key[KEY_F9]) {
+        is_music_playing();
+        rest(1);
+    }
+}
+
 void pause_game(int player_count)
 {
     PLAYER_TICKS saved[2];
@@ -164,8 +174,7 @@ void pause_game(int player_count)
     hide_playing_fields(player_count);
     blit(screen, background_picture, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
     draw_pause_dialog();
-    while (key[KEY_F9])
-        rest(1);
+    wait_while_f9_held();
     while (!key[KEY_F9]) {
         if (is_music_playing() == 0)
             advance_playlist();
@@ -173,8 +182,7 @@ void pause_game(int player_count)
             handle_hot_key(player_count, wait_key_with_music(), -1);
         rest(1);
     }
-    while (key[KEY_F9])
-        rest(1);
+    wait_while_f9_held();
     blit(background_picture, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
     restore_ticks(saved);
 }

@@ -124,8 +124,9 @@ static void restart_sound_system(void)
     }
     if (open_music_player(voice_count - 4) < 0)
         abort_with_message("Error : Unable to reinitialize KAPLO\n");
-    // An MP3's audio stream went with the old sound installation: the next
-    // playlist check moves on when it finds the song has stopped.
+    // A module starts again from its beginning and repeats from now on; an
+    // MP3 is carried on by the decoder layer in a stream of the new sound
+    // installation.
     start_module_playback(loaded_module, -1);
 }
 
