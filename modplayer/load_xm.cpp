@@ -1,4 +1,5 @@
 // FastTracker 2 XM files, plain or inside an Unreal package: detection, loading and description.
+#include "commands.h"
 #include "loaders.h"
 #include "modfile.h"
 #include "playstate.h"
@@ -37,44 +38,44 @@ static const int XM_MAX_CHANNELS = 64;
 static const int XM_NO_EFFECT = -1;
 
 // One row per stored effect type (0-9, then A-Z): the internal command,
-// the parameter passing unchanged unless the E row says otherwise.
+// the parameter passing unchanged except for E.
 static const int xm_effect_table[36] = {
-    0,            // 0: arpeggio
-    30,           // 1: portamento up
-    31,           // 2: portamento down
-    3,            // 3: tone portamento
-    4,            // 4: vibrato
-    32,           // 5: tone portamento and volume slide
-    33,           // 6: vibrato and volume slide
-    7,            // 7: tremolo
-    8,            // 8: set panning
-    9,            // 9: sample offset
-    34,           // A: volume slide
-    11,           // B: position jump
-    12,           // C: set volume
-    13,           // D: pattern break
-    14,           // E: extended, by sub-command
-    15,           // F: speed or tempo
-    28,           // G: global volume
-    35,           // H: global volume slide
-    XM_NO_EFFECT, // I
-    XM_NO_EFFECT, // J
-    36,           // K: key off
-    37,           // L: envelope position
-    XM_NO_EFFECT, // M
-    XM_NO_EFFECT, // N
-    XM_NO_EFFECT, // O
-    38,           // P: panning slide
-    XM_NO_EFFECT, // Q
-    24,           // R: multi retrigger
-    XM_NO_EFFECT, // S
-    20,           // T: tremor
-    XM_NO_EFFECT, // U
-    XM_NO_EFFECT, // V
-    XM_NO_EFFECT, // W
-    39,           // X: extra-fine portamento
-    XM_NO_EFFECT, // Y
-    XM_NO_EFFECT, // Z
+    CMD_ARPEGGIO,               // 0
+    CMD_XM_PORTA_UP,            // 1
+    CMD_XM_PORTA_DOWN,          // 2
+    CMD_TONE_PORTA,             // 3
+    CMD_VIBRATO,                // 4
+    CMD_XM_TONE_PORTA_VOLSLIDE, // 5
+    CMD_XM_VIBRATO_VOLSLIDE,    // 6
+    CMD_TREMOLO,                // 7
+    CMD_SET_PAN,                // 8
+    CMD_SAMPLE_OFFSET,          // 9
+    CMD_XM_VOLUME_SLIDE,        // A
+    CMD_POSITION_JUMP,          // B
+    CMD_SET_VOLUME,             // C
+    CMD_PATTERN_BREAK,          // D
+    CMD_EXTENDED,               // E: by sub-command
+    CMD_SPEED_TEMPO,            // F
+    CMD_GLOBAL_VOLUME,          // G
+    CMD_GLOBAL_VOLUME_SLIDE,    // H
+    XM_NO_EFFECT,               // I
+    XM_NO_EFFECT,               // J
+    CMD_KEY_OFF,                // K
+    CMD_ENVELOPE_POSITION,      // L
+    XM_NO_EFFECT,               // M
+    XM_NO_EFFECT,               // N
+    XM_NO_EFFECT,               // O
+    CMD_PAN_SLIDE,              // P
+    XM_NO_EFFECT,               // Q
+    CMD_MULTI_RETRIGGER,        // R
+    XM_NO_EFFECT,               // S
+    CMD_TREMOR,                 // T
+    XM_NO_EFFECT,               // U
+    XM_NO_EFFECT,               // V
+    XM_NO_EFFECT,               // W
+    CMD_EXTRA_FINE_PORTA,       // X
+    XM_NO_EFFECT,               // Y
+    XM_NO_EFFECT,               // Z
 };
 
 // One row per E sub-command x: the extended command's parameter base, which
@@ -111,7 +112,7 @@ static void convert_xm_effect(int32_t *command, int32_t *param)
         return;
     }
     *command = internal;
-    if (internal != 14)
+    if (internal != CMD_EXTENDED)
         return;
     int base = xm_extended_table[(*param >> 4) & 15];
     if (base == XM_NO_EFFECT) {

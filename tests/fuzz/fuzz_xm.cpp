@@ -1,0 +1,107 @@
+// Fuzz target for the XM loader and the instrument playback: every input is tried as it is, as changes to a whole XM, and played.
+#include "../loaders/fuzz_support.h"
+#include "loaders.h"
+#include "sequencer.h"
+
+// The test builder writes the whole module the changes are made to; it is
+// compiled into this target, which links only the program's libraries.
+#include "../xm/xm_builder.cpp"
+
+#include <allegro.h>
+
+namespace {
+
+// A module with every part the loader reads: patterns of both cell kinds,
+// instruments with envelopes, 8- and 16-bit samples with loops.
+std::vector<uint8_t> make_template()
+{
+    XM_SPEC spec;
+    spec.channels = 3;
+    spec.orders = {0, 1, 0, 2};
+    spec.patterns.resize(2);
+    spec.patterns[0].rows = 4;
+    spec.patterns[1].rows = 3;
+    int effects[][2] = {{0x0A, 0x12}, {0x01, 0x04}, {0x0E, 0x92}, {0x11, 0x01}, {0x15, 0x08}, {0x19, 0x21},
+                        {0x03, 0x20}, {0x21, 0x12}, {0x14, 0x00}, {0x0C, 0x30}, {0x06, 0x02}, {0x02, 0x08}};
+    int k = 0;
+    for (XM_PATTERN_SPEC &p : spec.patterns)
+        for (int r = 0; r < p.rows; r++)
+            for (int c = 0; c < spec.channels; c++, k++) {
+                int *e = effects[k % 12];
+                std::vector<uint8_t> cell = k % 2 ? plain_cell(40 + k, 1 + k % 2, 0x10 + k, e[0], e[1])
+                                                  : packed_cell(k % 5 ? 50 + k : 97, k % 3, 0, e[0], e[1]);
+                p.packed.insert(p.packed.end(), cell.begin(), cell.end());
+            }
+    XM_INSTRUMENT_SPEC first;
+    XM_SAMPLE_SPEC s8;
+    s8.data = encode_delta8({0, 40, 80, 40, 0, -40, -80, -40});
+    s8.type = 1;
+    s8.loop_start = 2;
+    s8.loop_length = 4;
+    XM_SAMPLE_SPEC s16;
+    s16.data = encode_delta16({0, 9000, 18000, 9000, 0, -9000});
+    s16.type = 0x12;
+    s16.loop_length = 12;
+    first.samples = {s8, s16};
+    for (int n = 0; n < 96; n++)
+        first.keymap[n] = n % 2;
+    first.volume.points = {{0, 64}, {4, 20}, {9, 50}};
+    first.volume.type = 7;
+    first.volume.sustain = 1;
+    first.volume.loop_end = 2;
+    first.panning.points = {{0, 0}, {6, 64}};
+    first.panning.type = 5;
+    first.panning.loop_end = 1;
+    first.fadeout = 0x800;
+    XM_INSTRUMENT_SPEC second;
+    second.samples = {s8};
+    spec.instruments = {first, second};
+    return build_xm_file(spec);
+}
+
+// Plays a loaded module for a while on the silent driver.
+void play_module(KAPLO *m)
+{
+    static bool open = false;
+    if (!open) {
+        install_sound(DIGI_NONE, MIDI_NONE, nullptr);
+        open = open_music_player(8) == 1;
+    }
+    if (!open || !m)
+        return;
+    start_module_playback(m, -1);
+    for (int i = 0; i < 400; i++)
+        player_timer_tick();
+    halt_module_playback();
+}
+
+void try_file(const uint8_t *data, size_t size)
+{
+    const char *path = write_fuzz_input(data, size);
+    MODULE_SUMMARY summary;
+    detect_xm_module(path);
+    describe_xm_module(path, 0, &summary);
+    KAPLO *m = load_xm_module(path, 0);
+    if (m && !find_module_fault(m))
+        play_module(m);
+    check_and_free_module(m);
+    int offset = find_xm_in_umx(path);
+    if (offset > 0)
+        check_and_free_module(load_xm_module(path, offset));
+    free_music_module(load_music_module(path));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    try_file(data, size);
+    // The input as changes to a whole module: each byte is mixed into the
+    // template's byte at its position.
+    static const std::vector<uint8_t> whole = make_template();
+    std::vector<uint8_t> changed = whole;
+    for (size_t i = 0; i < size; i++)
+        changed[i % changed.size()] ^= data[i];
+    try_file(changed.data(), changed.size());
+    return 0;
+}

@@ -1,0 +1,96 @@
+// Hears an XM built here play through a real Allegro driver into a capture file: the pitch of its notes and the key off.
+#include "harness.h"
+#include "xm_builder.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+// One cycle of a sine wave in 32 frames, looped.
+const int CYCLE = 32;
+
+XM_SAMPLE_SPEC make_sine_sample(bool sixteen_bit)
+{
+    std::vector<int> values;
+    for (int k = 0; k < CYCLE; k++) {
+        double s = sin(2 * M_PI * k / CYCLE);
+        values.push_back(sixteen_bit ? (int)lround(25000 * s) : (int)lround(100 * s));
+    }
+    XM_SAMPLE_SPEC sample;
+    sample.data = sixteen_bit ? encode_delta16(values) : encode_delta8(values);
+    sample.type = sixteen_bit ? 0x11 : 0x01;
+    sample.loop_length = (uint32_t)sample.data.size();
+    return sample;
+}
+
+// Instrument 1 (8-bit) plays C-4 on row 0; instrument 2 (16-bit, one octave
+// up by its relative note) plays C-4 on row 16; a key off on row 24 silences
+// it (its volume envelope is off); the song ends after row 31.
+std::string build_tone_xm(int flags)
+{
+    XM_SPEC spec;
+    spec.name = "xm tone test";
+    spec.channels = 2;
+    spec.flags = flags;
+    spec.patterns.resize(1);
+    XM_PATTERN_SPEC &p = spec.patterns[0];
+    p.rows = 32;
+    for (int row = 0; row < 32; row++) {
+        std::vector<uint8_t> cell = {0x80};
+        if (row == 0)
+            cell = packed_cell(49, 1, 0, 0, 0);
+        if (row == 16)
+            cell = packed_cell(49, 2, 0, 0, 0);
+        if (row == 24)
+            cell = packed_cell(97, 0, 0, 0, 0);
+        p.packed.insert(p.packed.end(), cell.begin(), cell.end());
+        p.packed.push_back(0x80); // channel 1 stays empty
+    }
+    XM_INSTRUMENT_SPEC low, high;
+    low.samples = {make_sine_sample(false)};
+    high.samples = {make_sine_sample(true)};
+    high.samples[0].relative_note = 12;
+    spec.instruments = {low, high};
+    std::vector<uint8_t> bytes = build_xm_file(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+AUDIO hear_xm(const std::string &xm)
+{
+    GAME *game = prepare_game();
+    EXPECT_TRUE(write_run_file(game, "tone.xm", xm));
+    GAME_OPTIONS options;
+    options.program = HEAR_MODULE_PROGRAM;
+    options.arguments = {"tone.xm"};
+    EXPECT_TRUE(start_game(game, options));
+    int status = wait_for_exit(game, 60000);
+    EXPECT_EQ(status, 0) << game->output;
+    AUDIO audio = read_audio_capture(game);
+    stop_game(game);
+    return audio;
+}
+
+// Linear and Amiga periods both play C-4 at the sample's own rate, 8363 Hz,
+// and an octave up at twice that.
+TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
+{
+    for (int flags : {1, 0}) {
+        SCOPED_TRACE(flags ? "linear periods" : "Amiga periods");
+        AUDIO audio = hear_xm(build_tone_xm(flags));
+        ASSERT_GT(audio_seconds(audio), 3.0);
+        double start = find_sound_start(audio, 0.0, 0.02);
+        ASSERT_GE(start, 0.0);
+        double end = find_sound_end(audio, start, 0.02);
+        // 24 rows at speed 6, tempo 125: 24 x 6 / 50 = 2.88 s of sound.
+        EXPECT_NEAR(end - start, 2.88, 0.06);
+        EXPECT_NEAR(estimate_pitch(audio, start + 0.3, 1.0), 8363.0 / CYCLE, 8363.0 / CYCLE * 0.02);
+        // Row 16 (1.92 s): the 16-bit sample one octave up.
+        EXPECT_NEAR(estimate_pitch(audio, start + 2.1, 0.6), 2 * 8363.0 / CYCLE, 2 * 8363.0 / CYCLE * 0.02);
+        // The sample's centre pan sounds on both sides.
+        EXPECT_GT(audio_rms(audio, start + 0.3, 1.0, 1), 0.3 * audio_rms(audio, start + 0.3, 1.0, 0));
+    }
+}
+
+} // namespace
