@@ -2,6 +2,7 @@
 #include "testkit.h"
 
 #include "commands.h"
+#include "modfile.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -342,36 +343,76 @@ TEST_F(Sequencer, DamagedModulesPlayWithoutLeavingTheirRecords)
 
 // Modules of random cells (every command number and then some, any
 // parameter byte, notes, cuts, key offs, sample numbers up to 255, volume
-// columns) on every period scale: the sanitizer build checks that no tick
-// reads or writes outside a record or overflows.
-TEST_F(Sequencer, RandomCellsNeverLeaveTheRecords)
+// columns), random speeds, tempos, restarts, loops and instruments with
+// broken envelopes and keymaps, on every period scale: the sanitizer build
+// checks that no tick reads or writes outside a record or overflows.
+TEST_F(Sequencer, RandomModulesNeverLeaveTheirRecords)
 {
-    reopen_test_player(8);
+    reopen_test_player(16);
     unsigned seed = 12345;
     auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
         return (int)((seed >> 8) % (unsigned)n);
     };
-    const int flags_by_round[] = {0, 3, 5};
-    for (int round = 0; round < 12; round++) {
-        m = make_test_module(8, 3, 16, 4, 64 + round * 50);
-        m->flags = flags_by_round[round % 3];
-        m->sample_info[1].loop_type = 1;
-        m->samples[1].loop_start = 10;
-        m->sample_info[2].loop_type = 3;
-        for (int p = 0; p < 3; p++)
-            for (int r = 0; r < 16; r++)
-                for (int c = 0; c < 8; c++) {
-                    int note = next(4) == 0 ? 0 : (next(10) == 0 ? -1 - next(2) : 1 + next(m->flags ? 120 : 40000));
+    const int scales[] = {0, 1, 3, 5, 7};
+    for (int round = 0; round < 60; round++) {
+        int channels = 1 + next(16);
+        m = make_test_module(channels, 1 + next(4), 1 + next(64), 1 + next(6), 1 + next(3000));
+        m->flags = scales[next(5)];
+        m->speed = next(10);
+        m->tempo = next(300);
+        m->restart = next(6) - 1;
+        m->global_volume = next(80);
+        for (int s = 0; s < m->sample_count; s++) {
+            m->sample_info[s].loop_type = next(4);
+            m->sample_info[s].c2spd = next(3) ? next(70000) : next(256);
+            m->sample_info[s].volume = next(80);
+            m->sample_info[s].relative_note = next(100) - 50;
+            m->samples[s].loop_start = next((int)m->samples[s].len + 1);
+        }
+        if (m->flags & 1) {
+            m->instrument_count = next(4);
+            m->instruments = (INSTRUMENT_INFO *)alloc_zeroed(m->instrument_count * (int)sizeof(INSTRUMENT_INFO));
+            for (int i = 0; i < m->instrument_count; i++) {
+                INSTRUMENT_INFO &in = m->instruments[i];
+                for (int k = 0; k < 96; k++)
+                    in.keymap[k] = next(10) - 2;
+                for (int k = 0; k < 12; k++) {
+                    in.vol_env_values[k] = next(80);
+                    in.vol_env_positions[k] = k * next(20);
+                    in.pan_env_values[k] = next(80);
+                    in.pan_env_positions[k] = k * next(20) - next(3);
+                }
+                in.vol_env_points = next(16);
+                in.pan_env_points = next(16);
+                in.vol_env_flags = next(8);
+                in.pan_env_flags = next(8);
+                in.vol_env_sustain_start = next(14) - 1;
+                in.vol_env_sustain_end = next(14) - 1;
+                in.vol_env_loop_start = next(14) - 1;
+                in.vol_env_loop_end = next(14) - 1;
+                in.pan_env_sustain_start = next(14) - 1;
+                in.pan_env_sustain_end = next(14) - 1;
+                in.pan_env_loop_start = next(14) - 1;
+                in.pan_env_loop_end = next(14) - 1;
+                in.fadeout = next(5000);
+            }
+        }
+        for (int p = 0; p < m->pattern_count; p++)
+            for (int r = 0; r < m->patterns[p].rows; r++)
+                for (int c = 0; c < channels; c++) {
+                    int note = next(4) == 0 ? 0
+                               : next(10) == 0 ? -1 - next(2)
+                                               : 1 + next((m->flags & 1) ? 120 : 60000);
                     int command = next(46);
-                    int param = next(256);
-                    if (command == CMD_EXTENDED)
-                        param = 0x10 + next(0x140);
-                    set_cell(m, p, r, c, next(3) ? next(6) : next(256), note, command, param,
+                    int param = command == CMD_EXTENDED ? 0x10 + next(0x140) : next(256);
+                    set_cell(m, p, r, c, next(3) ? next(8) : next(256), note, command, param,
                              next(3) ? 0 : next(0x110));
                 }
-        start_module_playback(m, round % 2 ? -1 : 0);
-        run_ticks(3000);
+        start_module_playback(m, next(2) ? -1 : 0);
+        if (next(3) == 0)
+            jump_to_order(next(5) - 1);
+        run_ticks(2000);
         halt_module_playback();
         free_music_module(m);
         m = nullptr;
