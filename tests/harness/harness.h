@@ -271,7 +271,11 @@ long count_changed_pixels(const IMAGE &a, const IMAGE &b);
 // Takes screenshots until the screen differs from reference in at least
 // min_pixels pixels; the last shot goes to *result; false after timeout_ms.
 bool wait_for_screen_change(GAME *game, const IMAGE &reference, long min_pixels, int timeout_ms, IMAGE *result);
-// Whether the Num Lock (or Caps Lock) indicator of the display is on; -1 on error.
+// Takes screenshots until two in a row, at least quiet_ms apart, are the same
+// (an animation or a fade has ended); the last goes to *result; false after
+// timeout_ms. Use it in place of a fixed sleep after a key.
+bool wait_for_screen_still(GAME *game, int quiet_ms, int timeout_ms, IMAGE *result);
+// Whether the display's Num Lock is on (1) or off (0); -1 on error.
 int is_num_lock_on(GAME *game);
 
 // ---- Sound ------------------------------------------------------------------
@@ -300,6 +304,9 @@ bool wait_for_audio(GAME *game, double seconds, int timeout_ms);
 // ---- Small helpers ----------------------------------------------------------
 
 void sleep_ms(int ms);
+// Waits ms while reading the game's terminal (so that it never blocks on a
+// full terminal).
+void pause_ms(GAME *game, int ms);
 // Monotonic milliseconds.
 long long now_ms(void);
 

@@ -322,9 +322,14 @@ void type_text(GAME *game, const std::string &bytes)
 void type_key(GAME *game, const std::string &key)
 {
     type_text(game, key);
-    long long end = now_ms() + 100;
-    while (now_ms() < end)
-        pump_terminal(game, 10);
+    pause_ms(game, 100);
+}
+
+void pause_ms(GAME *game, int ms)
+{
+    long long end = now_ms() + ms;
+    for (long long now = now_ms(); now < end; now = now_ms())
+        pump_terminal(game, (int)(end - now < 20 ? end - now : 20));
 }
 
 static bool screen_has(GAME *game, const void *text)

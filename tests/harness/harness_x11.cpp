@@ -188,6 +188,23 @@ bool wait_for_screen_change(GAME *game, const IMAGE &reference, long min_pixels,
     }
 }
 
+bool wait_for_screen_still(GAME *game, int quiet_ms, int timeout_ms, IMAGE *result)
+{
+    long long end = now_ms() + timeout_ms;
+    IMAGE last = take_screenshot(game);
+    for (;;) {
+        pause_ms(game, quiet_ms);
+        IMAGE shot = take_screenshot(game);
+        bool still = shot.width > 0 && count_changed_pixels(last, shot) == 0;
+        if (still || now_ms() >= end) {
+            if (result)
+                *result = shot;
+            return still;
+        }
+        last = shot;
+    }
+}
+
 int is_num_lock_on(GAME *game)
 {
     if (game->display.empty())

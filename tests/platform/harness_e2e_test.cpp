@@ -30,6 +30,8 @@ TEST(Harness, ScreenshotAndKeysReachTheProgram)
         if (image_pixel(shot, 150, 100).r == 255)
             break;
     }
+    // Nothing moves on this picture.
+    EXPECT_TRUE(wait_for_screen_still(probe, 200, 5000, nullptr));
     const struct { int x, y, r, g, b; } pixels[] = {
         { 100, 50, 255, 0, 0 }, { 199, 149, 255, 0, 0 }, { 200, 150, 0, 0, 255 }, { 0, 0, 0, 0, 255 },
         { 639, 479, 0, 0, 255 },
@@ -65,8 +67,7 @@ TEST(Harness, CapturedSoundIsTheMixedToneAtRealTimePace)
     ASSERT_TRUE(wait_for_audio(probe, 0.5, 10000));
     long long start = now_ms();
     double seconds_at_start = audio_seconds(read_audio_capture(probe));
-    while (now_ms() < start + 1500)
-        pump_terminal(probe, 50);
+    pause_ms(probe, 1500);
     AUDIO audio = read_audio_capture(probe);
     double written = audio_seconds(audio) - seconds_at_start;
     double elapsed = (now_ms() - start) / 1000.0;

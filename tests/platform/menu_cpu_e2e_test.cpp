@@ -8,9 +8,7 @@ TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
     GAME *game = prepare_game();
     ASSERT_TRUE(start_to_graphics_mode(game, GAME_OPTIONS(), 1, 60000));
     // Let the menu come up and the music start.
-    long long settle = now_ms() + 3000;
-    while (now_ms() < settle)
-        pump_terminal(game, 50);
+    pause_ms(game, 3000);
     ASSERT_TRUE(is_game_running(game)) << screen_text(game);
     // The menu is on the screen: the picture is no longer black.
     IMAGE black;
@@ -21,8 +19,7 @@ TEST(MenuCpu, IdleMainMenuUsesLittleOfOneCore)
 
     double cpu_before = game_cpu_seconds(game);
     long long start = now_ms();
-    while (now_ms() < start + 4000)
-        pump_terminal(game, 50);
+    pause_ms(game, 4000);
     double cpu_after = game_cpu_seconds(game);
     double seconds = (now_ms() - start) / 1000.0;
     ASSERT_TRUE(is_game_running(game));
