@@ -68,7 +68,7 @@ static void put_terminal_back(void)
     }
 }
 
-static void handle_guarded_signal(int signal_number)
+static void handle_guarded_signal(int signal_number, siginfo_t *info, void *context)
 {
     put_terminal_back();
     for (int i = 0; i < GUARDED_SIGNAL_COUNT; i++) {
@@ -78,11 +78,9 @@ static void handle_guarded_signal(int signal_number)
         struct sigaction *previous = &previous_actions[i];
         if (previous->sa_flags & SA_SIGINFO) {
             if (previous->sa_sigaction) {
-                previous->sa_sigaction(signal_number, NULL, NULL);
+                previous->sa_sigaction(signal_number, info, context);
                 return;
             }
-        } else if (previous->sa_handler == SIG_IGN) {
-            return;
         } else if (previous->sa_handler != SIG_DFL && previous->sa_handler) {
             previous->sa_handler(signal_number);
             return;
@@ -98,11 +96,15 @@ void guard_terminal(void)
         struct sigaction current;
         if (sigaction(GUARDED_SIGNALS[i], NULL, &current) != 0)
             continue;
-        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == handle_guarded_signal)
+        if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == handle_guarded_signal)
+            continue;
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
             continue;
         struct sigaction ours;
         memset(&ours, 0, sizeof(ours));
-        ours.sa_handler = handle_guarded_signal;
+        ours.sa_sigaction = handle_guarded_signal;
+        ours.sa_flags = SA_SIGINFO;
         sigemptyset(&ours.sa_mask);
         if (sigaction(GUARDED_SIGNALS[i], &ours, &previous_actions[i]) != 0)
             previous_actions[i] = current;
