@@ -137,6 +137,23 @@ TEST_F(XmPlayback, LoopRunsOnAfterTheKeyOff)
     EXPECT_EQ(track_states[0].released, -1);
 }
 
+TEST_F(XmPlayback, PanningEnvelopeMovesTheVoicePan)
+{
+    m = make_instrument_module(1, 4, 1);
+    m->sample_info[0].pan = 128;
+    INSTRUMENT_INFO &ins = m->instruments[0];
+    ins.pan_env_positions[1] = 4;
+    ins.pan_env_values[0] = 32;
+    ins.pan_env_values[1] = 64;
+    ins.pan_env_points = 2;
+    ins.pan_env_flags = 1;
+    set_cell(m, 0, 0, 0, 1, C4);
+    start();
+    std::vector<int> pans = play_ticks(7, [] { return voice_output[0].pan; });
+    // Centre to hard right: the envelope's 32..64 spreads over the pan's 128..256.
+    EXPECT_EQ(pans, (std::vector<int>{128, 160, 192, 224, 255, 255, 255}));
+}
+
 TEST_F(XmPlayback, KeyOffWithoutFadeoutKeepsVolumeAndLevel)
 {
     m = make_instrument_module(1, 4, 1);

@@ -2,6 +2,8 @@
 #include "../loaders/fuzz_support.h"
 #include "loader_fixture.h"
 #include "loaders.h"
+#include "playstate.h"
+#include "sequencer.h"
 #include "xm_builder.h"
 
 #include <chrono>
@@ -486,6 +488,50 @@ TEST(XmLoader, FilesThatCannotBeOpened)
     MODULE_SUMMARY summary;
     EXPECT_EQ(describe_xm_module(missing.c_str(), 0, &summary), -1);
     EXPECT_EQ(std::string(module_error_text), "Unable to open " + missing);
+}
+
+// A loaded XM played tick by tick: the keymap picks the sample, fine tune
+// and relative note set the pitch, the volume envelope shapes the level.
+TEST(XmLoader, LoadedModulePlaysItsInstruments)
+{
+    XM_SPEC spec = make_song();
+    spec.channels = 1;
+    spec.patterns[0].rows = 3;
+    std::vector<uint8_t> &p = spec.patterns[0].packed;
+    for (const std::vector<uint8_t> &cell : {packed_cell(49, 1, 0, 0, 0), packed_cell(61, 1, 0, 0, 0),
+                                             packed_cell(97, 0, 0, 0, 0)})
+        p.insert(p.end(), cell.begin(), cell.end());
+    XM_INSTRUMENT_SPEC ins = make_instrument(2);
+    memset(ins.keymap + 60, 1, 36);         // notes from C-5 up play the second sample
+    ins.samples[0].volume = 32;
+    ins.samples[1].fine_tune = 127;
+    ins.samples[1].relative_note = -12;
+    ins.volume.points = {{0, 64}, {3, 16}};
+    ins.volume.type = 1;
+    spec.instruments = {ins};
+    TEMP_FILE file(build_xm_file(spec));
+    ASSERT_EQ(install_sound(DIGI_NONE, MIDI_NONE, nullptr), 0);
+    ASSERT_EQ(open_music_player(4), 1) << module_error_text;
+    LOADED m(load_music_module(file.path.c_str()));
+    expect_playable(m.module);
+    start_module_playback(m.module, 0);
+    std::vector<int> samples, frequencies, volumes;
+    for (int tick = 0; tick < 18; tick++) {
+        player_timer_tick();
+        samples.push_back(voice_output[0].sample);
+        frequencies.push_back(voice_output[0].frequency);
+        volumes.push_back(voice_output[0].volume);
+    }
+    halt_module_playback();
+    EXPECT_EQ(samples[0], 0);
+    EXPECT_EQ(frequencies[0], 8363);               // C-4 at fine tune 0
+    EXPECT_EQ(samples[6], 1);
+    EXPECT_EQ(frequencies[6], compute_period_frequency(4608 - 63)); // C-5, 12 down, fine tune +127
+    // Volume 32 under the envelope 64, 48, 32, 16: 127 x 32 / 64 at full level.
+    EXPECT_EQ((std::vector<int>(volumes.begin(), volumes.begin() + 5)), (std::vector<int>{127, 95, 63, 31, 31}));
+    // The key off leaves the level: the envelope is on and the fade-out 0.
+    EXPECT_EQ(volumes[12], 63);
+    EXPECT_EQ(volumes[17], 63);
 }
 
 // Every cut of a module with patterns, instruments and samples of both
