@@ -11,8 +11,10 @@
 // as its end marker (all bits set, as at the end of a cut-off file) makes it
 // call through an empty slot of its type table and crash; a bitmap, sample
 // or font whose header promises more than the object holds makes it
-// allocate what the header says and read on past the object. So the file's
-// structure is walked first, the way the loader walks it.
+// allocate what the header says and read on past the object; and its lookup
+// of one object by name steps over the others by their stored sizes without
+// looking. So the file's structure is walked first, the way the loader
+// walks it, and every object's sizes are held to its true extent.
 
 static bool read_be32(PACKFILE *f, int32_t *value)
 {
@@ -148,8 +150,71 @@ static bool check_datafile_objects(PACKFILE *f, int depth)
     return true;
 }
 
+// The sizes in front of every object, as the library's lookup of an object
+// by name ("file.dat#NAME") uses them to step over the objects before it:
+// it trusts them, and a negative or oversized stored size sends it reading
+// anywhere. Every stored size must be the object's true extent inside its
+// level, and equal to the unpacked size unless the object is packed (a
+// negative unpacked size), and a level ends with its last object. Levels
+// nested uncompressed are walked in turn.
+static bool check_object_sizes(const std::vector<unsigned char> &d, size_t at, size_t end, int depth)
+{
+    if (depth > 16 || end - at < 4)
+        return false;
+    int32_t count = (int32_t)be32_at(d, at);
+    at += 4;
+    if (count < 0)
+        return false;
+    for (int32_t i = 0; i < count; i++) {
+        if (end - at < 4)
+            return false;
+        int32_t type = (int32_t)be32_at(d, at);
+        at += 4;
+        while (type == DAT_PROPERTY) {
+            if (end - at < 8)
+                return false;
+            uint32_t size = be32_at(d, at + 4);
+            at += 8;
+            if (size > (1u << 20) || size > end - at || end - at - size < 4)
+                return false;
+            at += size;
+            type = (int32_t)be32_at(d, at);
+            at += 4;
+        }
+        if (type == DAT_END || end - at < 8)
+            return false;
+        int32_t stored = (int32_t)be32_at(d, at), unpacked = (int32_t)be32_at(d, at + 4);
+        at += 8;
+        if (stored < 0 || (size_t)stored > end - at || (unpacked >= 0 && unpacked != stored))
+            return false;
+        if (type == DAT_FILE && unpacked >= 0 && !check_object_sizes(d, at, at + (size_t)stored, depth + 1))
+            return false;
+        at += (size_t)stored;
+    }
+    // The lookup by name reads on to the end of the file, past the count:
+    // bytes after the last object would be taken for more objects.
+    return at == end;
+}
+
+// The whole file behind its magic number, unpacked; false when it is none.
+static bool read_datafile_body(const char *name, std::vector<unsigned char> *body)
+{
+    PACKFILE *f = pack_fopen(name, F_READ_PACKED);
+    if (!f)
+        return false;
+    int32_t magic;
+    bool fits = read_be32(f, &magic) && magic == DAT_MAGIC;
+    if (fits)
+        *body = read_rest(f);
+    pack_fclose(f);
+    return fits;
+}
+
 bool check_datafile(const char *name)
 {
+    std::vector<unsigned char> body;
+    if (!read_datafile_body(name, &body) || !check_object_sizes(body, 0, body.size(), 0))
+        return false;
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
         return false;

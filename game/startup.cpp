@@ -247,6 +247,14 @@ void load_main_datafile(void)
         printf("\n\n\nError : Unable to load molvex.dat (object %d is not a %s)\n", wrong, name_molvex_object_kind(wrong));
         exit(1);
     }
+    // The pictures are later looked up by name through the library's
+    // packed-file layer, whose own walk of a damaged datafile (an object
+    // claiming a size of gigabytes) reads far outside its buffers: the file
+    // is walked here once, before any picture is wanted.
+    if (!check_datafile("pictures.dat")) {
+        printf("\n\n\nError : Unable to load pictures.dat\n");
+        exit(1);
+    }
     printf("\t\t\t OK\n");
 }
 

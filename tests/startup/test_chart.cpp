@@ -123,8 +123,9 @@ TEST(Chart, TamperedFilesAreNoticedAndTheTableStays)
         std::string before = table_text();
         int result = read_chart();
         EXPECT_EQ(result, c.result) << c.what;
-        if (result != 0)
+        if (result != 0) {
             EXPECT_EQ(table_text(), before) << c.what;
+        }
     }
 }
 

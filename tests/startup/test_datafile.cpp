@@ -10,35 +10,15 @@
 
 namespace {
 
-const COLOUR GREEN = {0, 255, 0};
-
-// The sixteen objects of the main datafile, in their places.
-DATAFILE_WRITER complete_writer()
-{
-    DATAFILE_WRITER w;
-    for (int i = 0; i < 7; i++)
-        w.add_bitmap(i % 2 ? 16 : 24, 19, 19, GREEN, GREEN);
-    w.add_font();
-    w.add_sample();
-    w.add_sample();
-    w.add_bitmap(32, 40, 10, GREEN, GREEN);
-    w.add_font();
-    w.add_sample();
-    w.add_font();
-    w.add_sample();
-    w.add_sample();
-    return w;
-}
-
 std::string complete_file()
 {
-    return complete_writer().bytes();
+    return main_datafile_writer().bytes();
 }
 
 // The complete file with one object's data replaced.
 std::string with_object(int index, const char *type, const std::string &data)
 {
-    DATAFILE_WRITER w = complete_writer();
+    DATAFILE_WRITER w = main_datafile_writer();
     DATAFILE_WRITER one;
     one.add(type, data);
     w.objects[index] = one.objects[0];
@@ -79,7 +59,7 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
         {"cut in half", [] { std::string f = complete_file(); return f.substr(0, f.size() / 2); }, false},
         {"cut after the last object's type", [] {
              std::string f = complete_file();
-             DATAFILE_WRITER w = complete_writer();
+             DATAFILE_WRITER w = main_datafile_writer();
              return f.substr(0, f.size() - w.objects.back().size() + 4);
          }, false},
         {"more objects counted than stored", [] {
@@ -137,7 +117,7 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
 
 TEST_F(DatafileCheck, NestedDatafilesAreWalkedToo)
 {
-    DATAFILE_WRITER inner = complete_writer();
+    DATAFILE_WRITER inner = main_datafile_writer();
     std::string inner_bytes = inner.bytes().substr(8);   // count and objects
     DATAFILE_WRITER outer;
     outer.add("FILE", inner_bytes);
@@ -181,7 +161,7 @@ TEST_F(DatafileCheck, ObjectsOutOfPlaceAreNamed)
         {[] { return with_object(7, "DATA", "not a font"); }, 7},
         {[] { return with_object(10, "SAMP", be16s({8, 8000, 0, 0})); }, 10},
         {[] {
-             DATAFILE_WRITER w = complete_writer();
+             DATAFILE_WRITER w = main_datafile_writer();
              w.objects.resize(12);
              return w.bytes();
          }, 12},
@@ -193,5 +173,53 @@ TEST_F(DatafileCheck, ObjectsOutOfPlaceAreNamed)
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(find_misplaced_object(data), c.misplaced);
         unload_datafile(data);
+    }
+}
+
+// The library's lookup of a picture by name ("pictures.dat#BACKGROUND_006")
+// steps over the objects before it by their stored sizes and reads on to the
+// end of the file whatever the count says: a negative or two-gigabyte stored
+// size, or bytes after the last counted object, sent it reading far outside
+// its buffer and crashed it. The check must refuse such files, and start-up
+// must stop on them with its message before any picture is looked up.
+static std::string with_stored_size(DATAFILE_WRITER w, int index, uint32_t size)
+{
+    std::string stored;
+    DATAFILE_WRITER::be32(stored, size);
+    std::string &object = w.objects[index];
+    object.replace(object.find("JPEG") + 4, 4, stored);   // after the NAME property and the type
+    return w.bytes();
+}
+
+TEST_F(DatafileCheck, PicturesThatMisleadTheLookupByNameAreRefusedAtStartUp)
+{
+    std::string main_file = complete_file();
+    write_whole("molvex.dat", BYTES(main_file.begin(), main_file.end()));
+    std::string sound = pictures_datafile_writer(7).bytes();
+    write_whole("pictures.dat", BYTES(sound.begin(), sound.end()));
+    EXPECT_TRUE(check_datafile("pictures.dat"));
+    PACKFILE *picture = pack_fopen("pictures.dat#BACKGROUND_006", F_READ);
+    ASSERT_NE(picture, nullptr);
+    pack_fclose(picture);
+
+    std::string junk = "JUNK";
+    DATAFILE_WRITER::be32(junk, 0xd8d8d8d8u);
+    DATAFILE_WRITER::be32(junk, 16);
+    const struct {
+        const char *what;
+        std::string file;
+    } cases[] = {
+        {"a negative stored size", with_stored_size(pictures_datafile_writer(7), 1, 0xd8d8d8d8u)},
+        {"the smallest negative stored size", with_stored_size(pictures_datafile_writer(7), 1, 0x80000000u)},
+        {"a stored size of two gigabytes", with_stored_size(pictures_datafile_writer(7), 1, 0x7fffffffu)},
+        {"a stored size other than the unpacked size", with_stored_size(pictures_datafile_writer(7), 1, 10)},
+        {"an object after the last counted one", with_stored_size(pictures_datafile_writer(7), 5, 0xd8d8d8d8u)
+                                                     .replace(11, 1, 1, (char)3)},
+        {"bytes after the last object", sound + junk},
+    };
+    for (const auto &c : cases) {
+        write_whole("pictures.dat", BYTES(c.file.begin(), c.file.end()));
+        EXPECT_FALSE(check_datafile("pictures.dat")) << c.what;
+        EXPECT_EXIT(load_main_datafile(), testing::ExitedWithCode(1), "") << c.what;
     }
 }

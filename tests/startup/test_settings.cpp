@@ -9,24 +9,10 @@
 
 #include "playfield.h"
 #include "settings.h"
+#include "settings_values.h"
 #include "test_files.h"
 
 namespace {
-
-// The 27 settings in file order, as load_config leaves them.
-std::vector<int> current_settings()
-{
-    std::vector<int> v;
-    for (const KEY_SET *k : {&one_player_keys, &two_player_keys[0], &two_player_keys[1]})
-        for (int32_t key : {k->key_left, k->key_right, k->key_down, k->key_rotate_ccw, k->key_rotate_cw})
-            v.push_back(key);
-    for (int32_t s : {change_background, music_order, alpha_level, voice_count, sfx_volume, music_volume})
-        v.push_back(s);
-    for (const PLAYER_STATE &p : players)
-        for (int32_t s : {p.x_speed, p.y_speed, p.rotate_speed})
-            v.push_back(s);
-    return v;
-}
 
 std::vector<unsigned char> defaults()
 {

@@ -396,6 +396,10 @@ TEST(Startup, FailuresPrintTheirMessageAndEndWithStatusOne)
              write_run_file(g, "molvex.dat", w.bytes());
          },
          "Error : Unable to load molvex.dat (object 7 is not a font)", {}},
+        {"pictures with bytes after their last object", [](GAME *g) {
+             write_run_file(g, "pictures.dat", make_pictures_datafile() + std::string("JUNK\xd8\xd8\xd8\xd8\0\0\0\x10", 12));
+         },
+         "Error : Unable to load pictures.dat", {}},
         {"a playlist without songs", [](GAME *g) { write_run_file(g, "music.lst", "; nothing\n"); },
          "Error : music.lst must contain at least 1 music", {}},
         {"no display", [](GAME *) {}, "Error : Unable to initialize Allegro", {"DISPLAY=:999"}},
