@@ -20,7 +20,7 @@ int find_it_in_umx(const char *path);
 KAPLO *load_it_module(const char *path, int offset);
 int describe_it_module(const char *path, int offset, MODULE_SUMMARY *out);
 
-// XM (unsupported_formats.cpp until its loader lands).
+// XM (load_xm.cpp).
 int detect_xm_module(const char *path);
 int find_xm_in_umx(const char *path);
 KAPLO *load_xm_module(const char *path, int offset);

@@ -2,6 +2,7 @@
 #include "modfile.h"
 #include "kaplo.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,23 @@ int reopen_module_file_at(PACKFILE **file, const char *path, int offset)
     if (!*file)
         return -1;
     return skip_module_bytes(*file, offset);
+}
+
+long long measure_module_file(const char *path, int offset)
+{
+    PACKFILE *file = open_module_file(path, "rb");
+    if (!file)
+        return 0;
+    long long size = 0;
+    if (skip_module_bytes(file, offset) == 0) {
+        // Packed files tell no size: count what can be read.
+        char chunk[16384];
+        int got;
+        while (size < INT_MAX && (got = read_module_bytes(chunk, (int)sizeof chunk, file)) > 0)
+            size += got;
+    }
+    close_module_file(file);
+    return size < INT_MAX ? size : INT_MAX;
 }
 
 int write_module_byte(int c, PACKFILE *file)

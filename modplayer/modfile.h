@@ -30,6 +30,10 @@ int skip_module_bytes(PACKFILE *file, int n);                 // 0 on success
 // (-1 and *file null when the path cannot be opened again).
 int reopen_module_file_at(PACKFILE **file, const char *path, int offset);
 
+// Bytes the file holds from offset on (held to INT_MAX), 0 when it cannot
+// be opened: lets a loader check what a header promises against the file.
+long long measure_module_file(const char *path, int offset);
+
 int write_module_byte(int c, PACKFILE *file);
 int write_le_u16(int value, PACKFILE *file);
 int write_le_u32(int value, PACKFILE *file);

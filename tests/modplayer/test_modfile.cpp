@@ -62,6 +62,17 @@ TEST(ModuleFile, SkipsForwardOnlyAndReopensAtAnOffset)
     EXPECT_EQ(read_module_bytes(buffer, 3, f), 0);
 }
 
+TEST(ModuleFile, MeasuresWhatTheFileHoldsFromAnOffset)
+{
+    std::string path = write_test_file("measure", std::string(40000, 'x'));
+    EXPECT_EQ(measure_module_file(path.c_str(), 0), 40000);
+    EXPECT_EQ(measure_module_file(path.c_str(), 39990), 10);
+    EXPECT_EQ(measure_module_file(path.c_str(), 50000), 0);
+    EXPECT_EQ(measure_module_file(path.c_str(), -1), 0);
+    unlink(path.c_str());
+    EXPECT_EQ(measure_module_file(path.c_str(), 0), 0);
+}
+
 TEST(ModuleFile, WritersRoundTrip)
 {
     std::string file = write_test_file("write.bin", "");
