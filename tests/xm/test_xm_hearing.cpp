@@ -1,4 +1,4 @@
-// Hears an XM built here play through a real Allegro driver into a capture file: the pitch of its notes and the key off.
+// Hears XMs built here play through a real Allegro driver into a capture file: the pitch of their notes, the key off, the game's playlist.
 #include "harness.h"
 #include "xm_builder.h"
 
@@ -91,6 +91,52 @@ TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
         // The sample's centre pan sounds on both sides.
         EXPECT_GT(audio_rms(audio, start + 0.3, 1.0, 1), 0.3 * audio_rms(audio, start + 0.3, 1.0, 0));
     }
+}
+
+// A song of 16 rows at speed 3 (0.96 s) holding one note of instrument 1.
+std::string build_held_note_xm(int note)
+{
+    XM_SPEC spec;
+    spec.channels = 1;
+    spec.speed = 3;
+    spec.patterns.resize(1);
+    spec.patterns[0].rows = 16;
+    spec.patterns[0].packed = packed_cell(note, 1, 0, 0, 0);
+    spec.patterns[0].packed.resize(16, 0x80);
+    XM_INSTRUMENT_SPEC ins;
+    ins.samples = {make_sine_sample(false)};
+    spec.instruments = {ins};
+    std::vector<uint8_t> bytes = build_xm_file(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The game's own playlist code plays an XM and an XM inside an Unreal
+// package one after the other, and starts again with the first.
+TEST(HearingAnXm, PlaylistPlaysXmAndUnrealPackagedXm)
+{
+    GAME *game = prepare_game();
+    std::string high_xm = build_held_note_xm(61);
+    std::vector<uint8_t> package =
+        wrap_in_unreal_package(std::vector<uint8_t>(high_xm.begin(), high_xm.end()), 120);
+    ASSERT_TRUE(write_run_file(game, "low.xm", build_held_note_xm(49)));
+    ASSERT_TRUE(write_run_file(game, "high.umx", std::string(package.begin(), package.end())));
+    ASSERT_TRUE(write_run_file(game, "music.lst", "low.xm\nhigh.umx\n"));
+    GAME_OPTIONS options;
+    options.program = PLAYLIST_PROBE;
+    options.arguments = {"-1", "0"};
+    ASSERT_TRUE(start_game(game, options));
+    ASSERT_TRUE(wait_for_output(game, "playing", 30000)) << game->output;
+    ASSERT_TRUE(wait_for_audio(game, 4.5, 30000));
+    ASSERT_TRUE(press_key(game, "Return"));
+    EXPECT_EQ(wait_for_exit(game, 10000), 0) << game->output;
+    AUDIO audio = read_audio_capture(game);
+    stop_game(game);
+    double start = find_sound_start(audio, 0.0, 0.02);
+    ASSERT_GE(start, 0.0);
+    const double low = 8363.0 / CYCLE, tolerance = 0.02;
+    EXPECT_NEAR(estimate_pitch(audio, start + 0.2, 0.5), low, low * tolerance);
+    EXPECT_NEAR(estimate_pitch(audio, start + 1.2, 0.5), 2 * low, 2 * low * tolerance);
+    EXPECT_NEAR(estimate_pitch(audio, start + 2.15, 0.5), low, low * tolerance);
 }
 
 } // namespace
