@@ -84,7 +84,9 @@ static bool check_font_data(const std::vector<unsigned char> &d)
                 return false;
             int w = be16_at(d, at), h = be16_at(d, at + 2);
             at += 4;
-            if (w < 0 || h < 0)
+            // The library draws a mono glyph of no width but some rows by
+            // running its row loop out of bounds: such a font is refused.
+            if (w < 0 || h < 0 || (mono == 1 && w == 0 && h > 0))
                 return false;
             size_t size = mono == 1 ? (size_t)((w + 7) / 8) * h : (size_t)w * h;
             if (size > d.size() - at)

@@ -80,8 +80,10 @@ static BYTES make_file(const uint8_t *data, size_t size)
 }
 
 // What the screens do with the main datafile's objects once they are in
-// their places: bitmaps converted to another pixel layout and drawn, every
-// font written with, the rotation arrows and key marker too.
+// their places: bitmaps converted to another pixel layout; blocks drawn as
+// 19 x 19 cells whatever their size; the logo copied to the screen's depth
+// and drawn as a sprite; every font written with, the rotation arrows and
+// key marker too.
 static void use_main_objects(DATAFILE *data)
 {
     PIXEL_LAYOUT other;
@@ -95,14 +97,16 @@ static void use_main_objects(DATAFILE *data)
     BITMAP *canvas = create_bitmap(640, 480);
     if (!canvas)
         return;
-    for (int i = 0; i < MOLVEX_OBJECT_COUNT; i++) {
-        if (data[i].type == DAT_BITMAP) {
-            BITMAP *b = (BITMAP *)data[i].dat;
-            blit(b, canvas, 0, 0, 0, 0, b->w, b->h);
-        } else if (data[i].type == DAT_FONT) {
-            textout_ex(canvas, (FONT *)data[i].dat, "Lines done = 10 \x7f\x80\x81", 10, 10, -1, -1);
-        }
+    for (int i = MOLVEX_BLOCK_0; i <= MOLVEX_BLOCK_6; i++)
+        blit((BITMAP *)data[i].dat, canvas, 0, 0, 600, 460, 19, 19);
+    BITMAP *logo = (BITMAP *)data[MOLVEX_LOGO].dat;
+    if (BITMAP *copy = create_bitmap(logo->w, logo->h)) {
+        blit(logo, copy, 0, 0, 0, 0, logo->w, logo->h);
+        draw_sprite(canvas, copy, 320 - logo->w / 2, 15);
+        destroy_bitmap(copy);
     }
+    for (int i : {MOLVEX_HALL_FONT, MOLVEX_MENU_FONT, MOLVEX_COUNTER_FONT})
+        textout_ex(canvas, (FONT *)data[i].dat, "Lines done = 10 \x7f\x80\x81", 10, 10, makecol(255, 255, 255), -1);
     destroy_bitmap(canvas);
 }
 

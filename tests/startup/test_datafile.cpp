@@ -33,6 +33,18 @@ std::string be16s(std::initializer_list<int> values)
     return s;
 }
 
+// A font of one mono glyph, the space, of the given size and its data.
+std::string mono_glyph_font(int w, int h)
+{
+    std::string d = be16s({0, 1});
+    d += (char)1;
+    DATAFILE_WRITER::be32(d, 32);
+    DATAFILE_WRITER::be32(d, 32);
+    d += be16s({w, h});
+    d.append((size_t)((w + 7) / 8 * h), '\0');
+    return d;
+}
+
 class DatafileCheck : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -43,6 +55,17 @@ protected:
     }
     void SetUp() override { enter_fresh_folder(); }
 };
+
+// Text as the screens write it, through every font of a loaded datafile.
+void write_with_every_font(DATAFILE *data)
+{
+    BITMAP *canvas = create_bitmap(200, 50);
+    ASSERT_NE(canvas, nullptr);
+    for (DATAFILE *object = data; object->type != DAT_END; object++)
+        if (object->type == DAT_FONT)
+            textout_ex(canvas, (FONT *)object->dat, "  ", 0, 0, makecol(255, 255, 255), -1);
+    destroy_bitmap(canvas);
+}
 
 struct DATAFILE_CASE {
     const char *what;
@@ -84,6 +107,15 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
              DATAFILE_WRITER::be32(d, 32);
              return with_object(7, "FONT", d + be16s({30000, 30000}));
          }, false},
+        // Drawing a mono glyph 0 pixels wide and some rows high crashed the
+        // library; such a font must be refused, a glyph without rows is fine.
+        {"a mono glyph of no width", [] { return with_object(7, "FONT", mono_glyph_font(0, 8)); }, false},
+        {"a mono glyph of no width and no rows", [] { return with_object(7, "FONT", mono_glyph_font(0, 0)); }, true},
+        {"a colour glyph of no width", [] {
+             std::string d = mono_glyph_font(0, 8);
+             d[4] = 8;
+             return with_object(7, "FONT", d);
+         }, true},
         {"a font range running backwards", [] {
              std::string d = be16s({0, 1});
              d += (char)1;
@@ -109,8 +141,10 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
         if (fits) {
             DATAFILE *data = load_datafile("molvex.dat");
             EXPECT_NE(data, nullptr) << c.what;
-            if (data)
+            if (data) {
+                write_with_every_font(data);
                 unload_datafile(data);
+            }
         }
     }
 }
