@@ -15,8 +15,9 @@
 // an Esc alone for this long is the Esc key.
 static const int ESCAPE_WAIT_MS = 40;
 
-// SIGABRT too: Allegro's own handler ends in abort() when a signal comes
-// while it holds its display lock.
+// SIGABRT too: abort() must not leave the terminal raw either, and Allegro's
+// own handler ends in abort() when a signal comes while its display lock is
+// held.
 static const int GUARDED_SIGNALS[] = { SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGABRT };
 static const int GUARDED_SIGNAL_COUNT = sizeof(GUARDED_SIGNALS) / sizeof(GUARDED_SIGNALS[0]);
 
@@ -68,9 +69,32 @@ static void put_terminal_back(void)
     }
 }
 
+// Ends the process by signal_number as its default action would, also when
+// the signal is blocked because its handler is running.
+static void end_by_signal(int signal_number)
+{
+    signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, NULL);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
 static void handle_guarded_signal(int signal_number, siginfo_t *info, void *context)
 {
     put_terminal_back();
+    if (signal_number == SIGABRT) {
+        // Allegro's handler raises the signal it got and then calls abort()
+        // when that signal came while its display lock was held: end by the
+        // signal that was sent, not by the abort.
+        sigset_t pending;
+        if (sigpending(&pending) == 0)
+            for (int i = 0; i < GUARDED_SIGNAL_COUNT; i++)
+                if (GUARDED_SIGNALS[i] != SIGABRT && sigismember(&pending, GUARDED_SIGNALS[i]) == 1)
+                    end_by_signal(GUARDED_SIGNALS[i]);
+    }
     for (int i = 0; i < GUARDED_SIGNAL_COUNT; i++) {
         if (GUARDED_SIGNALS[i] != signal_number || handed_on[i])
             continue;
@@ -81,13 +105,12 @@ static void handle_guarded_signal(int signal_number, siginfo_t *info, void *cont
                 previous->sa_sigaction(signal_number, info, context);
                 return;
             }
-        } else if (previous->sa_handler != SIG_DFL && previous->sa_handler) {
+        } else if (previous->sa_handler != SIG_DFL && previous->sa_handler != SIG_IGN && previous->sa_handler) {
             previous->sa_handler(signal_number);
             return;
         }
     }
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
+    end_by_signal(signal_number);
 }
 
 void guard_terminal(void)

@@ -89,11 +89,7 @@ TEST(StartScreen, TerminalIsPutBackOnEveryWayOut)
             type_text(game, "\003");
         else if (c.signal_number)
             send_signal(game, c.signal_number);
-        int status = wait_for_exit(game, 30000);
-        // Allegro's handler aborts when the signal meets its display lock.
-        if (c.where == IN_GRAPHICS && status == 128 + SIGABRT)
-            status = c.status;
-        EXPECT_EQ(status, c.status) << screen_text(game);
+        EXPECT_EQ(wait_for_exit(game, 30000), c.status) << screen_text(game);
         EXPECT_TRUE(is_terminal_cooked(game));
         EXPECT_TRUE(is_cursor_visible(game));
         stop_game(game);

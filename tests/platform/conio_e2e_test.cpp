@@ -99,14 +99,9 @@ TEST(Console, TerminalIsPutBackOnSignals)
             type_text(probe, "A");
         else
             send_signal(probe, c.signal_number);
-        int status = wait_for_exit(probe, 10000);
-        // A signal that lands while Allegro holds its display lock makes
-        // Allegro's handler abort() instead of passing the signal on.
-        if (allegro && status == 128 + SIGABRT)
-            status = 128 + c.signal_number;
-        else if (allegro)
-            EXPECT_NE(probe->output.find("Shutting down Allegro due to signal"), std::string::npos);
-        EXPECT_EQ(status, 128 + c.signal_number);
+        // Also when the signal lands while Allegro holds its display lock and
+        // Allegro's handler calls abort(): the program ends by the signal sent.
+        EXPECT_EQ(wait_for_exit(probe, 10000), 128 + c.signal_number);
         EXPECT_TRUE(is_terminal_cooked(probe));
         EXPECT_TRUE(is_cursor_visible(probe));
         stop_game(probe);
