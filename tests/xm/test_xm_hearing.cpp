@@ -27,7 +27,8 @@ XM_SAMPLE_SPEC make_sine_sample(bool sixteen_bit)
 
 // Instrument 1 (8-bit) plays C-4 on row 0; instrument 2 (16-bit, one octave
 // up by its relative note) plays C-4 on row 16; a key off on row 24 silences
-// it (its volume envelope is off); the song ends after row 31.
+// it (its volume envelope is off); the song ends after row 31. Channel 1
+// plays the silent sample.
 std::string build_tone_xm(int flags)
 {
     XM_SPEC spec;
@@ -46,10 +47,14 @@ std::string build_tone_xm(int flags)
         if (row == 24)
             cell = packed_cell(97, 0, 0, 0, 0);
         p.packed.insert(p.packed.end(), cell.begin(), cell.end());
-        p.packed.push_back(0x80); // channel 1 stays empty
+        // Channel 1 starts a note whose keymap entry names no sample: the
+        // silent sample of length 0 goes to the mixer.
+        std::vector<uint8_t> silent = row == 0 ? packed_cell(90, 1, 0, 0, 0) : std::vector<uint8_t>{0x80};
+        p.packed.insert(p.packed.end(), silent.begin(), silent.end());
     }
     XM_INSTRUMENT_SPEC low, high;
     low.samples = {make_sine_sample(false)};
+    low.keymap[89] = 7;
     high.samples = {make_sine_sample(true)};
     high.samples[0].relative_note = 12;
     spec.instruments = {low, high};
