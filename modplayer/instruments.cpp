@@ -1,7 +1,6 @@
 // Instrument-mode note start, volume and panning envelopes with sustain, loop and release, and the FastTracker effects.
 #include "instruments.h"
 
-#include "dpmi.h"
 #include "effects.h"
 #include "playstate.h"
 
