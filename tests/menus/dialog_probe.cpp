@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "kaplo.h"
 #include "music.h"
+#include "options.h"
 #include "startup.h"
 
 #include "amp.h"
@@ -41,6 +42,36 @@ static void draw(char **items, int title_lines, int highlight)
                 makecol(160, 160, 160));
     printf("layout %d %d %d %d %d\n", (int)layout.dialog_x, (int)layout.dialog_y, (int)layout.dialog_height,
            (int)layout.items_y, (int)layout.entry_count);
+}
+
+// Gives the empty row buffers among a list's first entries a text, as its
+// menu would before drawing (an empty row would end the list early).
+static void fill_rows(char **items, int entries)
+{
+    for (int i = 1; i < entries; i++)
+        if (items[i][0] == 0)
+            snprintf(items[i], 16, "Row %d", i - 1);
+}
+
+// Runs one menu until Esc, drawing it again after every result as the game
+// does, and prints each result with the selection the list then remembers.
+// After a result of slow_item it draws slowly, taking keys typed meanwhile,
+// which must not act.
+static void run_probe_menu(char **items, DIALOG_EXTRA_CALLBACK extra, MENU_SKIP_CALLBACK skip, int slow_item)
+{
+    const int marker = count_menu_items(items);
+    for (;;) {
+        MENU_LAYOUT layout;
+        draw_dialog(background_picture, screen, &layout, items, 1, font, font, -1, extra,
+                    makecol(160, 160, 160));
+        printf("ready\n");
+        const int result = run_menu(screen, &layout, skip);
+        printf("result %d marker %d\n", result, (int)(signed char)items[marker][0]);
+        if (result == MENU_ESCAPE)
+            return;
+        if (result == slow_item)
+            rest(1500);
+    }
 }
 
 int main(int argc, char **argv)
@@ -76,21 +107,18 @@ int main(int argc, char **argv)
         draw(big_items, 1, -1);
         draw(example_items, 1, -1);
     } else if (!strcmp(scenario, "menu")) {
-        // Runs the menu again after every result, redrawing it as the game does.
-        for (;;) {
-            MENU_LAYOUT layout;
-            draw_dialog(background_picture, screen, &layout, menu_items, 1, font, font, -1, nullptr,
-                        makecol(160, 160, 160));
-            printf("ready\n");
-            const int result = run_menu(screen, &layout, nullptr);
-            printf("result %d marker %d\n", result, (int)(signed char)menu_end[0]);
-            if (result == MENU_ESCAPE)
-                return 0;
-            if (result == 3) {
-                // Draws slowly and takes keys typed meanwhile: they must not act.
-                rest(1500);
-            }
-        }
+        run_probe_menu(menu_items, nullptr, nullptr, 3);
+        return 0;
+    } else if (!strcmp(scenario, "skips")) {
+        // The key and sensitivity menus with their own lists, header rows and
+        // skip rules, one after the other; each is left with Esc.
+        fill_rows(one_player_key_items, 7);
+        fill_rows(two_player_key_items, 14);
+        fill_rows(sensitivity_items, 10);
+        run_probe_menu(one_player_key_items, draw_header_1p_keys, skip_header_1p_keys, -1);
+        run_probe_menu(two_player_key_items, draw_headers_2p_keys, skip_headers_2p_keys, -1);
+        run_probe_menu(sensitivity_items, draw_headers_sensitivity, skip_headers_sensitivity, -1);
+        return 0;
     }
     printf("ready\n");
     for (int i = 0; i < 6000 && !key[KEY_ESC]; i++)

@@ -204,3 +204,55 @@ TEST(MenuKeys, WrapLeftRightKeypadEnterDroppedKeysAndRememberedSelection)
     EXPECT_EQ(wait_for_exit(game, 10000), 0);
     stop_game(game);
 }
+
+// How many times the probe has said it waits for keys.
+static size_t ready_count(GAME *game)
+{
+    size_t count = 0, at = 0;
+    while ((at = game->output.find("ready", at)) != std::string::npos) {
+        count++;
+        at++;
+    }
+    return count;
+}
+
+// Up and Down in the key and sensitivity menus jump over their header and
+// blank rows, and wrap from the first row to the last and back, in one step.
+TEST(MenuKeys, HeaderAndBlankRowsAreJumpedOver)
+{
+    struct STEP {
+        std::vector<std::string> keys;
+        const char *result;
+    };
+    const STEP steps[] = {
+        // one player: rows 1-5 under "PLAYER 1"
+        {{"Up", "Right"}, "result -205 marker 5"},
+        {{"Down", "Left"}, "result -101 marker 1"},
+        {{"Escape"}, "result -1 marker 1"},
+        // two players: rows 1-5, blank 6, "PLAYER 2" 7, rows 8-12
+        {{"Down", "Down", "Down", "Down", "Down", "Right"}, "result -208 marker 8"},
+        {{"Up", "Left"}, "result -105 marker 5"},
+        {{"Up", "Up", "Up", "Up", "Up", "Right"}, "result -212 marker 12"},
+        {{"Down", "Escape"}, "result -1 marker 1"},
+        // sensitivity: rows 1-3, blank 4, "Player 2" 5, rows 6-8
+        {{"Down", "Down", "Down", "Right"}, "result -206 marker 6"},
+        {{"Up", "Left"}, "result -103 marker 3"},
+        {{"Up", "Up", "Up", "Right"}, "result -208 marker 8"},
+        {{"Down", "Escape"}, "result -1 marker 1"},
+    };
+    GAME *game = start_probe({"skips"});
+    size_t done = 0;
+    for (const STEP &step : steps) {
+        const long long end = now_ms() + 20000;
+        while (ready_count(game) <= done && now_ms() < end)
+            pump_terminal(game, 50);
+        ASSERT_GT(ready_count(game), done) << game->output;
+        for (const std::string &k : step.keys)
+            press_key(game, k);
+        ASSERT_TRUE(wait_results(game, done + 1, 5000)) << game->output;
+        EXPECT_EQ(results(game)[done], step.result) << "step " << done;
+        done++;
+    }
+    EXPECT_EQ(wait_for_exit(game, 10000), 0);
+    stop_game(game);
+}
