@@ -170,23 +170,6 @@ struct XM_READER {
     long long at;     // position of the next byte read, from the module start
 };
 
-// The number of bytes the file holds from the module start on.
-static long long measure_xm_size(const char *path, int offset)
-{
-    PACKFILE *file = open_module_file(path, "rb");
-    if (!file)
-        return 0;
-    long long size = 0;
-    if (skip_module_bytes(file, offset) == 0) {
-        static char chunk[65536];
-        int got;
-        while (size < INT_MAX && (got = read_module_bytes(chunk, sizeof chunk, file)) > 0)
-            size += got;
-    }
-    close_module_file(file);
-    return size < INT_MAX ? size : INT_MAX;
-}
-
 // Moves to a position. 0 on success (also for a position outside the file,
 // whose reads then give nothing); -1 when the file cannot be opened again.
 static int seek_xm_position(XM_READER *r, long long position)
@@ -631,7 +614,7 @@ KAPLO *load_xm_module(const char *path, int offset)
         free_music_module(module);
         return nullptr;
     }
-    r->size = measure_xm_size(path, offset);
+    r->size = measure_module_file(path, offset);
     r->at = -offset; // the file stands at its own start
     if (seek_xm_position(r, XM_TAG_SIZE) < 0)
         return fail_xm_reopen(&load, module);
