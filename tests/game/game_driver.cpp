@@ -14,9 +14,11 @@
 //   row p R CELLS      row R of players[p]'s field: ten characters, '.' or 0..6
 //   picture K          the suspended game's picture
 //   wait               wait until Esc is up and R has been pressed, then print "resuming"
-//   dump NAME          write the records to NAME (written whole, then renamed)
+//   dump NAME          write the records and the hall of fame to NAME (written
+//                      whole, then renamed)
 //   picture_dump NAME  write the current background picture as loaded, undarkened, to NAME (BMP)
 // It prints "returned" each time play_game returns, and "done" at the end.
+#include "chart.h"
 #include "drawing.h"
 #include "jpeg_loader.h"
 #include "playfield.h"
@@ -63,6 +65,15 @@ static void dump_records(const char *name)
                 fputc(player->cells[c][r] < 0 ? '.' : '0' + player->cells[c][r], f);
             fputc('\n', f);
         }
+    }
+    // The hall of fame as "hall_K_name", "hall_K_lines", "hall_K_score"; a
+    // name's spaces are written as '_' so that it reads as one word.
+    for (int k = 1; k <= HALL_SIZE; k++) {
+        char name_word[HALL_NAME_SIZE] = "";
+        for (int i = 0; i < HALL_NAME_SIZE - 1 && hall_of_fame[k - 1].name[i]; i++)
+            name_word[i] = hall_of_fame[k - 1].name[i] == ' ' ? '_' : hall_of_fame[k - 1].name[i];
+        fprintf(f, "hall_%d_name %s\nhall_%d_lines %d\nhall_%d_score %d\n", k, name_word, k,
+                hall_of_fame[k - 1].lines, k, hall_of_fame[k - 1].score);
     }
     fclose(f);
     rename(temporary, name);

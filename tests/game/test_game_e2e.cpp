@@ -354,4 +354,66 @@ TEST(GameE2E, UnreadablePicturesEndTheProgramWithAMessage)
     stop_game(game);
 }
 
+// A two-player game in which both players top out at once with the given scores.
+std::string both_top_out(int score_1, int score_2)
+{
+    std::string s = "suspended 2\npicture 0\nclear 0\nclear 1\n";
+    const int scores[2] = {score_1, score_2};
+    for (int p = 0; p < 2; p++) {
+        const std::string q = std::to_string(p);
+        s += "set " + q + " piece 2\nset " + q + " next_piece 2\nset " + q + " piece_x 3\nset " + q +
+             " piece_y -2\nset " + q + " rotation 0\nset " + q + " level 14\nset " + q + " lines_left 10\nset " +
+             q + " lines_done " + std::to_string(p + 7) + "\nset " + q + " score " + std::to_string(scores[p]) +
+             "\nset " + q + " playing 1\n";
+        for (int r = 2; r < 22; r++)
+            s += "row " + q + " " + std::to_string(r) + " 666666666.\n";
+    }
+    return s + "resume\n";
+}
+
+// Waits for the score dialog, lets its two seconds pass and closes it; then,
+// for each name entry expected, waits for it and takes the default name.
+void close_scores_and_take_names(GAME *game, int entries)
+{
+    IMAGE shot;
+    ASSERT_TRUE(wait_for_screen_still(game, 500, 20000, &shot)) << "the game did not end";
+    sleep_ms(2500);   // keys are not read for two seconds after the scores
+    press_key(game, "space");
+    for (int i = 0; i < entries; i++) {
+        ASSERT_TRUE(wait_for_screen_change(game, shot, 200, 10000, &shot)) << "no name entry " << i + 1;
+        ASSERT_TRUE(wait_for_screen_still(game, 300, 10000, &shot));
+        press_key(game, "Return");
+    }
+}
+
+TEST(GameE2E, TwoPlayersEnterTheHallOfFamePlayerOneFirst)
+{
+    // Both with the tenth score, 400: player 1 goes in above player 2, which
+    // drops out and gets no name entry. Then both with the best score, 1400:
+    // player 1 first, player 2 right under it, both above the old best.
+    GAME *game = start_driver(32, both_top_out(400, 400) + "dump first.txt\n" + both_top_out(1400, 1400) +
+                                      "dump second.txt\n");
+    close_scores_and_take_names(game, 1);
+    RECORDS first;
+    ASSERT_TRUE(wait_for_records(game, "first.txt", &first)) << game->output;
+    EXPECT_EQ(first["hall_10_name"], "Player_1");
+    EXPECT_EQ(number(first, "hall_10_score"), 400);
+    EXPECT_EQ(number(first, "hall_10_lines"), 7);
+    for (int k = 1; k <= 10; k++)
+        EXPECT_NE(first["hall_" + std::to_string(k) + "_name"], "Player_2") << "place " << k;
+
+    close_scores_and_take_names(game, 2);
+    RECORDS second;
+    ASSERT_TRUE(wait_for_records(game, "second.txt", &second)) << game->output;
+    EXPECT_EQ(second["hall_1_name"], "Player_1");
+    EXPECT_EQ(number(second, "hall_1_lines"), 7);
+    EXPECT_EQ(second["hall_2_name"], "Player_2");
+    EXPECT_EQ(number(second, "hall_2_lines"), 8);
+    EXPECT_EQ(number(second, "hall_2_score"), 1400);
+    EXPECT_EQ(number(second, "hall_3_score"), 1400) << "the old best, one place down";
+    EXPECT_EQ(second["hall_3_name"], first["hall_1_name"]);
+    EXPECT_EQ(wait_for_exit(game, 10000), 0);
+    stop_game(game);
+}
+
 } // namespace
