@@ -2,7 +2,11 @@
 #include "datafile_check.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "startup.h"
@@ -16,11 +20,48 @@
 // looking. So the file's structure is walked first, the way the loader
 // walks it, and every object's sizes are held to its true extent.
 
+// The library's unpacker does not clear its window when it starts: a
+// damaged packed stream that copies from the part not yet written gives
+// bytes left there by whatever was unpacked before, so the loader could read
+// other sizes than the check saw. The check therefore reads the file twice,
+// with the window filled first with zeros and then with ones by unpacking a
+// file of those bytes just before each unpacking, and takes the file only
+// when both readings agree: what is read then does not depend on the window.
+struct UNPACK_PASS {
+    const char *priming;   // packed file unpacked before each unpacking, or null
+    uint64_t digest;       // of every byte this pass read
+};
+static UNPACK_PASS *current_pass = nullptr;
+
+static void note_bytes(const unsigned char *bytes, long count)
+{
+    if (!current_pass)
+        return;
+    for (long i = 0; i < count; i++)
+        current_pass->digest = (current_pass->digest ^ bytes[i]) * 0x100000001b3ull;
+    current_pass->digest = (current_pass->digest ^ 0x5a) * 0x100000001b3ull;   // marks where a read ends
+}
+
+// Unpacks the pass's priming file, leaving its bytes in the window.
+static void prime_unpacker(void)
+{
+    if (!current_pass || !current_pass->priming)
+        return;
+    PACKFILE *f = pack_fopen(current_pass->priming, F_READ_PACKED);
+    if (!f)
+        return;
+    unsigned char scratch[4096];
+    while (pack_fread(scratch, sizeof scratch, f) > 0) {
+    }
+    pack_fclose(f);
+}
+
 static bool read_be32(PACKFILE *f, int32_t *value)
 {
     unsigned char b[4];
     if (pack_fread(b, 4, f) != 4)
         return false;
+    note_bytes(b, 4);
     *value = (int32_t)(((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3]);
     return true;
 }
@@ -32,6 +73,7 @@ static bool skip_bytes(PACKFILE *f, int32_t count)
         long n = pack_fread(scratch, count < (int32_t)sizeof scratch ? count : (int32_t)sizeof scratch, f);
         if (n <= 0)
             return false;
+        note_bytes(scratch, n);
         count -= (int32_t)n;
     }
     return true;
@@ -43,6 +85,7 @@ static std::vector<unsigned char> read_rest(PACKFILE *f)
     unsigned char scratch[4096];
     for (long n; (n = pack_fread(scratch, sizeof scratch, f)) > 0;)
         data.insert(data.end(), scratch, scratch + n);
+    note_bytes(data.data(), (long)data.size());
     return data;
 }
 
@@ -141,6 +184,7 @@ static bool check_datafile_objects(PACKFILE *f, int depth)
         }
         if (type == DAT_END)
             return false;
+        prime_unpacker();
         PACKFILE *chunk = pack_fopen_chunk(f, FALSE);
         if (!chunk)
             return false;
@@ -201,6 +245,7 @@ static bool check_object_sizes(const std::vector<unsigned char> &d, size_t at, s
 // The whole file behind its magic number, unpacked; false when it is none.
 static bool read_datafile_body(const char *name, std::vector<unsigned char> *body)
 {
+    prime_unpacker();
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
         return false;
@@ -212,11 +257,13 @@ static bool read_datafile_body(const char *name, std::vector<unsigned char> *bod
     return fits;
 }
 
-bool check_datafile(const char *name)
+// One reading of the whole file: its sizes, then its structure and objects.
+static bool check_datafile_once(const char *name)
 {
     std::vector<unsigned char> body;
     if (!read_datafile_body(name, &body) || !check_object_sizes(body, 0, body.size(), 0))
         return false;
+    prime_unpacker();
     PACKFILE *f = pack_fopen(name, F_READ_PACKED);
     if (!f)
         return false;
@@ -224,6 +271,46 @@ bool check_datafile(const char *name)
     bool fits = read_be32(f, &magic) && magic == DAT_MAGIC && check_datafile_objects(f, 0);
     pack_fclose(f);
     return fits;
+}
+
+// A packed file of 8 KB of one byte, in the folder for temporary files;
+// gives its path, or an empty text when it cannot be made.
+static std::string make_priming_file(int byte)
+{
+    const char *folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/zelto-unpack-XXXXXX";
+    int fd = mkstemp(&path[0]);
+    if (fd < 0)
+        return std::string();
+    close(fd);
+    std::vector<unsigned char> bytes(8192, (unsigned char)byte);
+    PACKFILE *f = pack_fopen(path.c_str(), F_WRITE_PACKED);
+    bool made = f && pack_fwrite(bytes.data(), (long)bytes.size(), f) == (long)bytes.size();
+    if (f)
+        made = pack_fclose(f) == 0 && made;
+    if (!made) {
+        remove(path.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+bool check_datafile(const char *name)
+{
+    std::string zeros = make_priming_file(0), ones = make_priming_file(255);
+    UNPACK_PASS passes[2] = {{zeros.empty() ? nullptr : zeros.c_str(), 0xcbf29ce484222325ull},
+                             {ones.empty() ? nullptr : ones.c_str(), 0xcbf29ce484222325ull}};
+    bool fits = true;
+    for (UNPACK_PASS &pass : passes) {
+        current_pass = &pass;
+        fits = fits && check_datafile_once(name);
+    }
+    current_pass = nullptr;
+    if (!zeros.empty())
+        remove(zeros.c_str());
+    if (!ones.empty())
+        remove(ones.c_str());
+    return fits && passes[0].digest == passes[1].digest;
 }
 
 // What every screen expects at each position of molvex.dat.

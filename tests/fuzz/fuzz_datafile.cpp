@@ -11,6 +11,17 @@
 
 static const char DATA_NAME[] = "game.dat";
 
+// The check reads a packed file twice with the unpacker's window filled
+// differently by what it unpacks first; that works with the system's
+// allocator, which hands the freed window back. The address checker's
+// allocator does not, and gives memory it has reused only now and then, so
+// a damaged stream would read differently at random. Every new allocation is
+// filled here instead, as the system's allocator would have left it the same.
+extern "C" const char *__asan_default_options()
+{
+    return "max_malloc_fill_size=1048576";
+}
+
 // Well-formed files for the fuzzer to damage: the library is not
 // instrumented, so the fuzzer could hardly learn a loadable file alone.
 // Main datafile or pictures, flat or inside a nested datafile, plain or packed.

@@ -257,3 +257,49 @@ TEST_F(DatafileCheck, PicturesThatMisleadTheLookupByNameAreRefusedAtStartUp)
         EXPECT_EXIT(load_main_datafile(), testing::ExitedWithCode(1), "") << c.what;
     }
 }
+
+// The library's unpacker starts with a window it has not cleared: a damaged
+// packed stream that copies from its unwritten part reads as whatever was
+// unpacked before, so the loader could see other sizes than the check did
+// (a fuzzed file made the library ask for exabytes of memory). A packed file
+// whose reading depends on what came before must be refused.
+static std::string unpack_after(const char *before, const char *name)
+{
+    for (const char *file : {before, name}) {
+        PACKFILE *f = pack_fopen(file, F_READ_PACKED);
+        if (!f)
+            return "not opened";
+        std::string bytes;
+        char scratch[4096];
+        for (long n; (n = pack_fread(scratch, sizeof scratch, f)) > 0;)
+            bytes.append(scratch, (size_t)n);
+        pack_fclose(f);
+        if (file == name)
+            return bytes;
+    }
+    return "";
+}
+
+static void write_packed(const char *name, const std::string &bytes)
+{
+    PACKFILE *f = pack_fopen(name, F_WRITE_PACKED);
+    ASSERT_NE(f, nullptr);
+    pack_fwrite(bytes.data(), (long)bytes.size(), f);
+    pack_fclose(f);
+}
+
+TEST_F(DatafileCheck, PackedFileThatReadsWhatWasUnpackedBeforeIsRefused)
+{
+    write_packed("zeros", std::string(8192, '\0'));
+    write_packed("ones", std::string(8192, '\xff'));
+    write_packed("pictures.dat", pictures_datafile_writer(3).bytes().substr(4));
+    EXPECT_TRUE(check_datafile("pictures.dat"));
+
+    BYTES packed = read_whole("pictures.dat");
+    packed[9] = 0xff;
+    write_whole("pictures.dat", packed);
+    if (unpack_after("zeros", "pictures.dat") == unpack_after("ones", "pictures.dat"))
+        GTEST_SKIP() << "the allocator gives the unpacker fresh memory every time (as under the address "
+                        "checker): nothing unpacked before shows through";
+    EXPECT_FALSE(check_datafile("pictures.dat"));
+}
