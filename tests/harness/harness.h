@@ -26,6 +26,7 @@
 // (allegro.cfg, named by $ALLEGRO) and audio.raw (the capture). Each GAME has
 // its own, so tests never share config.cfg or chart.cfg. With the environment
 // variable ZELTO_KEEP_TEST_FILES set, stop_game leaves the folder in place.
+// Folders left by a test program that was killed are removed by the next one.
 //
 // Terminal. The game's output is read whenever the harness waits (wait_for_*,
 // pump_terminal, wait_for_exit) and is interpreted as an 80 x 25 screen:

@@ -73,11 +73,28 @@ static bool write_file(const std::string &path, const std::string &contents)
     return (bool)out;
 }
 
+// Removes the folders of test programs that were killed before they could
+// clean up (a time-out of ctest): each folder names its owner's pid.
+static void remove_orphaned_folders(void)
+{
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/tmp", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("zelto-test-", 0) != 0)
+            continue;
+        std::string owner = read_file(entry.path().string() + "/owner.pid");
+        pid_t pid = (pid_t)atol(owner.c_str());
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), error);
+    }
+}
+
 GAME *prepare_game(void)
 {
     if (!cleanup_registered) {
         cleanup_registered = true;
         atexit(stop_all_games);
+        remove_orphaned_folders();
     }
     char pattern[] = "/tmp/zelto-test-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -93,6 +110,7 @@ GAME *prepare_game(void)
     std::error_code error;
     fs::create_directories(game->run_dir, error);
     fs::create_directories(game->allegro_dir, error);
+    write_file(game->root + "/owner.pid", std::to_string(getpid()));
     const fs::path source = ZELTO_RUN_DIR;
     const std::string binary_name = fs::path(ZELTO_BINARY).filename().string();
     for (const auto &entry : fs::directory_iterator(source, error)) {
