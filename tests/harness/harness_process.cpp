@@ -421,6 +421,9 @@ void stop_game(GAME *game)
         std::error_code error;
         fs::remove_all(game->root, error);
     } else if (!game->root.empty()) {
+        // Without its owner's pid a kept folder is never taken for an orphan.
+        std::error_code error;
+        fs::remove(game->root + "/owner.pid", error);
         fprintf(stderr, "harness: test files kept in %s\n", game->root.c_str());
     }
     live_games.erase(std::remove(live_games.begin(), live_games.end(), game), live_games.end());
