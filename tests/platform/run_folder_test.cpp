@@ -1,5 +1,6 @@
 // The harness's private run folders: a copy of the build's data files per test, and the before/after comparison.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -29,5 +30,6 @@ TEST(RunFolder, EachGameGetsItsOwnCopyAndChangesAreListed)
     std::string root = first->root;
     stop_game(first);
     stop_game(second);
-    EXPECT_TRUE(read_file(root + "/run/music.lst").empty()) << "stop_game removes the folder";
+    if (!getenv("ZELTO_KEEP_TEST_FILES"))
+        EXPECT_TRUE(read_file(root + "/run/music.lst").empty()) << "stop_game removes the folder";
 }
