@@ -256,6 +256,9 @@ bool press_key(GAME *game, const std::string &keysym, int hold_ms = 80);
 bool key_down(GAME *game, const std::string &keysym);
 bool key_up(GAME *game, const std::string &keysym);
 bool press_keycode(GAME *game, int keycode, int hold_ms = 80);
+// Types text as X key presses, one key every delay_ms (xdotool type); for
+// input read through Allegro's key buffer (readkey), such as a typed name.
+bool type_x_text(GAME *game, const std::string &text, int delay_ms = 120);
 bool keycode_down(GAME *game, int keycode);
 bool keycode_up(GAME *game, int keycode);
 // Waits until the program has a window mapped on the display (its graphics

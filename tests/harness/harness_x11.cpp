@@ -30,6 +30,11 @@ bool press_key(GAME *game, const std::string &keysym, int hold_ms)
     return run_xdotool(game, { "keydown", keysym, "sleep", seconds_text(hold_ms), "keyup", keysym });
 }
 
+bool type_x_text(GAME *game, const std::string &text, int delay_ms)
+{
+    return run_xdotool(game, { "type", "--delay", std::to_string(delay_ms), "--", text });
+}
+
 bool key_down(GAME *game, const std::string &keysym)
 {
     return run_xdotool(game, { "keydown", keysym });

@@ -8,7 +8,8 @@
 //            one terminal key, print "ready", then wait for a signal
 //   guarded  the same, with guard_terminal called again after Allegro
 //   window   a 640 x 480 picture (blue, a red square at 100..199 x 50..149);
-//            prints "held <game key code>;" for every key pressed; Esc ends
+//            prints "held <game key code>;" for every key pressed and
+//            "typed <character>;" for every key buffered; Esc ends
 //   tone     sound as the game installs it (64 voices, DIGI_AUTODETECT, then
 //            DIGI_NONE), a looped 440 Hz sine; a terminal key ends
 //   numlock  turn_num_lock_off, print "done", wait for a terminal key
@@ -87,6 +88,8 @@ static int run_window(void)
         }
         if (key[KEY_ESC])
             return 0;
+        while (keypressed())
+            printf("typed %c;", readkey() & 0xff);
         rest(1);
     }
 }

@@ -1,6 +1,8 @@
 // The harness and the platform layers against real programs: window, screenshot, X keys into key[], captured sound, no sound card, Num Lock.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdlib.h>
 #include <string>
 
 #include "harness.h"
@@ -51,10 +53,20 @@ TEST(Harness, ScreenshotAndKeysReachTheProgram)
     EXPECT_TRUE(press_keycode(probe, X_KEYCODE_RIGHT_CONTROL));
     EXPECT_TRUE(press_keycode(probe, X_KEYCODE_ALTGR));
     EXPECT_TRUE(press_keycode(probe, X_KEYCODE_LEFT_SHIFT));
+    EXPECT_TRUE(type_x_text(probe, "Zq1"));
     EXPECT_TRUE(press_key(probe, "Escape"));
     EXPECT_EQ(wait_for_exit(probe, 10000), 0);
-    EXPECT_TRUE(wait_for_text(probe, "held 82;held 1;held 97;held 99;held 101;held 96;held 59;", 1000))
-        << screen_text(probe);
+    std::multiset<int> held;
+    std::string typed;
+    for (size_t at = probe->output.find("held "); at != std::string::npos; at = probe->output.find("held ", at + 1))
+        held.insert(atoi(probe->output.c_str() + at + 5));
+    for (size_t at = probe->output.find("typed "); at != std::string::npos; at = probe->output.find("typed ", at + 1))
+        typed += probe->output[at + 6];
+    // Keys seen in one poll come out in index order, so compare as a set.
+    // Left Shift twice: by keycode, and for the capital Z (26); Q 17, 1 is 28.
+    EXPECT_EQ(held, std::multiset<int>({ 82, 1, 97, 99, 101, 96, 96, 26, 17, 28, 59 })) << probe->output;
+    // The key buffer: Left (no character), a, Z, q, 1.
+    EXPECT_EQ(typed, std::string("\0aZq1", 5));
     stop_game(probe);
 }
 
