@@ -33,6 +33,9 @@ static const int XM_MAX_ROWS = 256;
 // A pattern that claims no rows plays as an empty one of this many.
 static const int XM_EMPTY_PATTERN_ROWS = 64;
 static const int XM_MAX_CHANNELS = 64;
+// Pattern bytes one load reads at most: far more than 256 patterns of 256
+// rows of 64 full cells.
+static const long long XM_CELL_BUDGET = 1LL << 26;
 
 // No effect: command 0 with parameter 0.
 static const int XM_NO_EFFECT = -1;
@@ -235,51 +238,36 @@ enum { XM_OK = 0, XM_NO_MEMORY = -1, XM_NO_REOPEN = -2 };
 
 // ---- Patterns ----
 
-// Reads the bytes of one pattern's packed data; once the data ends (its
-// packed size used up, or the file's end reached) every read gives 0.
-struct XM_CELL_READER {
-    XM_READER *file;
-    int left;
-};
-
-static int read_cell_byte(XM_CELL_READER *c)
+// The next byte of a cell; with no reader, a byte past the file's end.
+static int read_cell_byte(XM_READER *r)
 {
-    if (c->left <= 0)
-        return 0;
-    c->left--;
-    int b = read_xm_byte(c->file);
-    if (b < 0) {
-        c->left = 0;
-        return 0;
-    }
-    return b;
+    return r ? read_xm_byte(r) : -1;
 }
 
-// Decodes one packed cell into a NOTE_INFO. 0 when the pattern's data had
-// ended before the cell, which then stays empty.
-static int read_xm_cell(const KAPLO *module, XM_CELL_READER *reader, NOTE_INFO *cell)
+// Decodes one packed cell from the file's current position into a NOTE_INFO
+// (with no reader: as read past the file's end). Bytes the file does not hold
+// read as -1, and the cell is decoded from them as from any other byte.
+static void read_xm_cell(const KAPLO *module, XM_READER *r, NOTE_INFO *cell)
 {
-    if (reader->left <= 0)
-        return 0;
-    int b = read_cell_byte(reader);
+    int b = read_cell_byte(r);
     int note = 0, instrument = 0, volume = 0, command = 0, param = 0;
     if (b & 0x80) {
         if (b & 1)
-            note = read_cell_byte(reader);
+            note = read_cell_byte(r);
         if (b & 2)
-            instrument = read_cell_byte(reader);
+            instrument = read_cell_byte(r);
         if (b & 4)
-            volume = read_cell_byte(reader);
+            volume = read_cell_byte(r);
         if (b & 8)
-            command = read_cell_byte(reader);
+            command = read_cell_byte(r);
         if (b & 16)
-            param = read_cell_byte(reader);
+            param = read_cell_byte(r);
     } else {
         note = b;
-        instrument = read_cell_byte(reader);
-        volume = read_cell_byte(reader);
-        command = read_cell_byte(reader);
-        param = read_cell_byte(reader);
+        instrument = read_cell_byte(r);
+        volume = read_cell_byte(r);
+        command = read_cell_byte(r);
+        param = read_cell_byte(r);
     }
     if (instrument > module->instrument_count) {
         instrument = 0;
@@ -297,21 +285,34 @@ static int read_xm_cell(const KAPLO *module, XM_CELL_READER *reader, NOTE_INFO *
     cell->command = command;
     cell->param = param;
     convert_xm_effect(&cell->command, &cell->param);
-    return 1;
 }
 
-// Decodes rows x channels stored cells into a pattern's block; cells beyond
-// the kept rows and tracks go to a scratch cell.
-static void read_xm_pattern(const KAPLO *module, XM_CELL_READER *reader, PATTERN_INFO *pattern,
-                            int stored_rows, int stored_channels)
+// Decodes rows x channels stored cells into a pattern's block, by count: the
+// packed size only locates the next pattern. Cells beyond the kept tracks go
+// to a scratch cell; rows beyond the kept ones are not read. Once the file
+// has ended, or the load has read its budget of cell bytes (a hostile file
+// may claim 65535 channels in each of 256 patterns and make every pattern
+// read to the file's end), every later cell reads as past the end, so the
+// kept ones left are filled with that cell at once.
+static void read_xm_pattern(const KAPLO *module, XM_READER *r, PATTERN_INFO *pattern, int stored_rows,
+                            int stored_channels, long long *budget)
 {
     NOTE_INFO scratch;
-    for (int row = 0; row < stored_rows; row++) {
+    int channels = module->channel_count;
+    int rows = stored_rows < pattern->rows ? stored_rows : pattern->rows;
+    for (int row = 0; row < rows; row++) {
         for (int channel = 0; channel < stored_channels; channel++) {
-            int kept = row < pattern->rows && channel < module->channel_count;
-            NOTE_INFO *cell = kept ? &pattern->notes[row * module->channel_count + channel] : &scratch;
-            if (!read_xm_cell(module, reader, cell))
+            if (r->at >= r->size || *budget <= 0) {
+                NOTE_INFO end_cell;
+                read_xm_cell(module, nullptr, &end_cell);
+                int first = channel < channels ? row * channels + channel : (row + 1) * channels;
+                for (int k = first; k < rows * channels; k++)
+                    pattern->notes[k] = end_cell;
                 return;
+            }
+            long long before = r->at;
+            read_xm_cell(module, r, channel < channels ? &pattern->notes[row * channels + channel] : &scratch);
+            *budget -= r->at - before;
         }
     }
 }
@@ -473,6 +474,7 @@ struct XM_LOAD {
     XMWAV *wav;            // XM_MAX_SAMPLES headers
     long long *offsets;    // their data offsets from the module start
     long long sample_total; // samples of all instruments, loaded or not
+    long long cell_budget;  // pattern bytes the load may still read
 };
 
 static KAPLO *fail_xm_load(XM_LOAD *load, KAPLO *module, const char *message)
@@ -529,8 +531,7 @@ static int read_xm_patterns(XM_LOAD *load, KAPLO *module, int stored_patterns, i
         if (packed_size > 0) {
             if (seek_xm_position(r, packed_start) < 0)
                 return XM_NO_REOPEN;
-            XM_CELL_READER cells = {r, packed_size};
-            read_xm_pattern(module, &cells, pattern, stored_rows, stored_channels);
+            read_xm_pattern(module, r, pattern, stored_rows, stored_channels, &load->cell_budget);
         }
     }
     return XM_OK;
@@ -606,6 +607,7 @@ KAPLO *load_xm_module(const char *path, int offset)
     XM_LOAD load;
     memset(&load, 0, sizeof load);
     XM_READER *r = &load.reader;
+    load.cell_budget = XM_CELL_BUDGET;
     r->path = path;
     r->offset = offset;
     r->file = offset < 0 ? nullptr : open_module_file(path, "rb");

@@ -189,6 +189,60 @@ TEST(XmLoader, PackedAndPlainCells)
     }
 }
 
+// The packed size only says where the next part starts: a pattern holds its
+// rows x channels cells even when the size counts fewer bytes.
+TEST(XmLoader, CellsAreReadByCountNotByPackedSize)
+{
+    XM_SPEC spec = make_song();
+    spec.instruments.clear(); // nothing behind the pattern for the short size to misplace
+    spec.patterns[0].rows = 1;
+    std::vector<uint8_t> &p = spec.patterns[0].packed;
+    for (const std::vector<uint8_t> &cell : {packed_cell(49, 0, 0, 0, 0), packed_cell(50, 0, 0x40, 0, 0)})
+        p.insert(p.end(), cell.begin(), cell.end());
+    spec.patterns[0].packed_size = 2; // the first cell only
+    LOADED m(load_xm_spec(spec));
+    expect_playable(m.module);
+    EXPECT_EQ(cell_at(m.module, 0, 0, 0).note, 49);
+    EXPECT_EQ(cell_at(m.module, 0, 0, 1).note, 50);
+    EXPECT_EQ(cell_at(m.module, 0, 0, 1).volume_column, 0x40);
+}
+
+// Bytes past the file's end read as -1 and are decoded like any byte: a mask
+// with every bit, so each field is -1 (the note a note cut) and the effect none.
+TEST(XmLoader, CellsPastTheFilesEndAreDecodedFromMinusOne)
+{
+    XM_SPEC spec = make_song();
+    spec.instruments.clear();
+    spec.patterns[0].rows = 4;
+    for (int k = 0; k < 8; k++) {
+        std::vector<uint8_t> cell = packed_cell(49, 0, 0x30, 0, 0); // 3 bytes
+        spec.patterns[0].packed.insert(spec.patterns[0].packed.end(), cell.begin(), cell.end());
+    }
+    std::vector<uint8_t> full = build_xm_file(spec);
+    const size_t data_start = 60 + 276 + 9;
+    ASSERT_EQ(full.size(), data_start + 24);
+    struct { size_t cut; int first_past; } cases[] = {{data_start + 6, 2}, {data_start + 0, 0}};
+    for (auto c : cases) {
+        LOADED m(load_xm_bytes(std::vector<uint8_t>(full.begin(), full.begin() + c.cut)));
+        expect_playable(m.module);
+        for (int k = 0; k < 8; k++) {
+            const NOTE_INFO &cell = cell_at(m.module, 0, k / 2, k % 2);
+            bool past = k >= c.first_past;
+            EXPECT_EQ(cell.note, past ? -1 : 49) << c.cut << " cell " << k;
+            EXPECT_EQ(cell.sample, past ? -1 : 0) << c.cut << " cell " << k;
+            EXPECT_EQ(cell.volume_column, past ? -1 : 0x30) << c.cut << " cell " << k;
+            EXPECT_EQ(cell.command, 0) << c.cut << " cell " << k;
+            EXPECT_EQ(cell.param, 0) << c.cut << " cell " << k;
+        }
+    }
+    // A cell cut inside: its first bytes as stored, the rest -1.
+    LOADED m(load_xm_bytes(std::vector<uint8_t>(full.begin(), full.begin() + data_start + 8)));
+    expect_playable(m.module);
+    const NOTE_INFO &split = cell_at(m.module, 0, 1, 0);
+    EXPECT_EQ(split.note, 49);
+    EXPECT_EQ(split.volume_column, -1);
+}
+
 TEST(XmLoader, EffectTranslation)
 {
     struct { int type, param, command, internal; } cases[] = {
@@ -585,6 +639,16 @@ TEST(XmHostile, AbsurdCountsAndLyingSizesLoadQuickly)
         {"instrument size 40 with samples", [](XM_SPEC &s) { s.instruments[0].size = 40; }},
         {"65535 samples in an instrument", [](XM_SPEC &s) { s.instruments[0].sample_count = 0xFFFF; }},
         {"packed size past the file", [](XM_SPEC &s) { s.patterns[0].packed_size = 0xFFFF; }},
+        {"256 patterns of 65535 channels over a long file",
+         [](XM_SPEC &s) {
+             s.channels = 0xFFFF;
+             s.patterns.assign(256, XM_PATTERN_SPEC());
+             for (XM_PATTERN_SPEC &p : s.patterns) {
+                 p.rows = 256;
+                 p.packed = {0x80};
+             }
+             s.instruments[0].samples[0].data.assign(1 << 20, 0);
+         }},
         {"no patterns, no song", [](XM_SPEC &s) { s.patterns.clear(); s.song_length = 0; }},
         {"envelope indexes past the points",
          [](XM_SPEC &s) {
