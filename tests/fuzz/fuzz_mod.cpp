@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_and_free_module(load_protracker_module(path, 31));
     check_and_free_module(load_protracker_module(path, 15));
     free_music_module(load_music_module(path));
+    remove_fuzz_input();
     return 0;
 }

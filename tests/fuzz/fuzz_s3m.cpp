@@ -17,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (offset > 0)
         check_and_free_module(load_s3m_module(path, offset));
     free_music_module(load_music_module(path));
+    remove_fuzz_input();
     return 0;
 }

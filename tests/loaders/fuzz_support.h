@@ -61,6 +61,7 @@ inline const std::string &fuzz_input_path()
     return path;
 }
 
+// Each target removes its input file when it is done with it.
 inline void remove_fuzz_input()
 {
     unlink(fuzz_input_path().c_str());
@@ -73,7 +74,6 @@ inline const char *write_fuzz_input(const uint8_t *data, size_t size)
     static bool ready = false;
     if (!ready) {
         install_allegro(SYSTEM_NONE, &errno, atexit);
-        atexit(remove_fuzz_input);
         ready = true;
     }
     FILE *f = fopen(fuzz_input_path().c_str(), "wb");
