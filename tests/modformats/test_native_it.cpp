@@ -258,3 +258,38 @@ TEST(ItFiles, FoundInsideUnrealPackagesUpToOffset503)
     EXPECT_EQ(find_it_in_umx(short_file.c_str()), -1);
     unlink(short_file.c_str());
 }
+
+// A module of the own format inside a datafile, as an object of the type "KPL ".
+static void put_be32(std::string &s, int v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += (char)((v >> shift) & 255);
+}
+
+TEST(NativeFormat, LoadsFromADatafileObject)
+{
+    const std::string module = small_native_module();
+    std::string dat = "slh.ALL.";
+    put_be32(dat, 1);
+    dat += "prop";
+    dat += "NAME";
+    put_be32(dat, 4);
+    dat += "SONG";
+    dat += "KPL ";
+    put_be32(dat, (int)module.size());
+    put_be32(dat, (int)module.size());
+    dat += module;
+    const std::string path = write_temp(dat, ".dat");
+
+    register_module_datafile_type();
+    DATAFILE *data = load_datafile(path.c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[0].type, DAT_ID('K', 'P', 'L', ' '));
+    KAPLO *m = (KAPLO *)data[0].dat;
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->name, "A native song with 28 chars.");
+    EXPECT_EQ(m->channel_count, 4);
+    EXPECT_EQ(m->patterns[0].notes[0].note, 8363);
+    unload_datafile(data);   // the type's destroyer frees the module
+    unlink(path.c_str());
+}
