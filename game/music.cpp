@@ -66,10 +66,11 @@ int32_t count_music_entries(void)
     char line[MUSIC_LINE_SIZE];
     int32_t count = 0;
     // A last line without a line end reaches the end of the file as it is
-    // read, so it never counts.
-    while (!feof(file)) {
+    // read, so it never counts. A read error ends the list as the end of the
+    // file does: it never sets the end-of-file flag, so the loop would not end.
+    while (!feof(file) && !ferror(file)) {
         read_trimmed_line(line, MUSIC_LINE_SIZE, file);
-        if (!feof(file) && line[0] != ';')
+        if (!feof(file) && !ferror(file) && line[0] != ';')
             count++;
     }
     fclose(file);
@@ -90,6 +91,13 @@ int get_music_entry(char *buffer, int32_t k)
             buffer[length - 1] = 0;
         if (buffer[0] != ';')
             i++;
+        // Past the end of the file (or a read error) every further read is
+        // an empty text, so an entry beyond the last one is the empty text:
+        // it is given at once, not after as many reads as the index says.
+        if (i <= k && (feof(file) || ferror(file))) {
+            buffer[0] = 0;
+            break;
+        }
     }
     fclose(file);
     return 1;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,6 +110,37 @@ TEST_F(PlaylistTest, EntryPastTheEndIsEmptyAndMissingListFails)
     remove("music.lst");
     EXPECT_EQ(count_music_entries(), -1);
     EXPECT_EQ(get_music_entry(entry, 0), -1);
+}
+
+// An entry far past the end took as many reads as its index (minutes for
+// 183891445) and never ended for the largest index, whose count overflowed;
+// it must be the empty text at once.
+TEST_F(PlaylistTest, EntryOfAnyIndexIsFetchedAtOnce)
+{
+    write_file("music.lst", "a.mod\n;x\nb.mod\n");
+    char entry[MUSIC_LINE_SIZE];
+    for (int32_t k : {2, 183891445, 2147483647}) {
+        strcpy(entry, "untouched");
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(get_music_entry(entry, k), 1) << k;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << k;
+        EXPECT_STREQ(entry, "") << k;
+    }
+    EXPECT_EQ(get_music_entry(entry, 1), 1);
+    EXPECT_STREQ(entry, "b.mod");
+}
+
+// A folder opens for reading but every read fails without reaching the end
+// of the file: counting never ended. A read error must end the list.
+TEST_F(PlaylistTest, UnreadableListEndsAsIfEmpty)
+{
+    remove("music.lst");
+    ASSERT_EQ(mkdir("music.lst", 0755), 0);
+    EXPECT_EQ(count_music_entries(), 0);
+    char entry[MUSIC_LINE_SIZE];
+    EXPECT_EQ(get_music_entry(entry, 3), 1);
+    EXPECT_STREQ(entry, "");
+    rmdir("music.lst");
 }
 
 TEST_F(PlaylistTest, StartUpCheckPrintsItsMessagesAndEnds)
