@@ -1,12 +1,14 @@
-// Fuzz target for the MP3 player: every input is played as a file, raw and as frames behind valid frame headers, with seeks.
+// Fuzz target for the MP3 player: every input is played as a file, raw or as frames behind valid headers, with seeks, on no sound card or a simulated one.
 #include "amp.h"
 
 #include <allegro.h>
+#include <allegro/internal/aintern.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,54 @@ const FRAME_KIND frame_kinds[] = {
     {{0xFF, 0xFB, 0x00, 0x00}, 300},  // free format: the decoder must find the length itself
 };
 const int FRAME_KIND_COUNT = sizeof frame_kinds / sizeof frame_kinds[0];
+
+// A sound card of the fuzzer's own: the library's software mixer, run by
+// hand after each call of run_amp, so that the stream voice really moves and
+// the player's stream path (buffers, the heard end) is taken. The system
+// driver without a display has no mutexes, which the mixer needs.
+const int MIX_RATE = 44100;
+const int MIX_SAMPLES = 2048;
+const int FAKE_CARD_ID = AL_ID('F', 'U', 'Z', 'Z');
+int mix_voices = 16;
+
+void *create_fake_mutex(void) { return new std::recursive_mutex; }
+void destroy_fake_mutex(void *m) { delete static_cast<std::recursive_mutex *>(m); }
+void lock_fake_mutex(void *m) { static_cast<std::recursive_mutex *>(m)->lock(); }
+void unlock_fake_mutex(void *m) { static_cast<std::recursive_mutex *>(m)->unlock(); }
+
+int detect_fake_card(int input) { return input ? 0 : 1; }
+int init_fake_card(int input, int voices) { return input ? -1 : 0; }
+void exit_fake_card(int input) {}
+
+DIGI_DRIVER fake_card = {
+    FAKE_CARD_ID, "fuzz card", "fuzz card", "fuzz card", 16, 0, 16, 16,
+    detect_fake_card, init_fake_card, exit_fake_card, nullptr, nullptr, nullptr, nullptr, nullptr,
+    _mixer_init_voice, _mixer_release_voice, _mixer_start_voice, _mixer_stop_voice, _mixer_loop_voice,
+    _mixer_get_position, _mixer_set_position,
+    _mixer_get_volume, _mixer_set_volume, _mixer_ramp_volume, _mixer_stop_volume_ramp,
+    _mixer_get_frequency, _mixer_set_frequency, _mixer_sweep_frequency, _mixer_stop_frequency_sweep,
+    _mixer_get_pan, _mixer_set_pan, _mixer_sweep_pan, _mixer_stop_pan_sweep,
+    _mixer_set_echo, _mixer_set_tremolo, _mixer_set_vibrato,
+    0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+DIGI_DRIVER *silent_card = nullptr;
+
+void install_fake_card()
+{
+    system_driver->create_mutex = create_fake_mutex;
+    system_driver->destroy_mutex = destroy_fake_mutex;
+    system_driver->lock_mutex = lock_fake_mutex;
+    system_driver->unlock_mutex = unlock_fake_mutex;
+    if (_mixer_init(MIX_SAMPLES, MIX_RATE, TRUE, TRUE, &mix_voices) != 0)
+        abort();
+}
+
+void run_fake_card(int mixes)
+{
+    static uint16_t mixed[MIX_SAMPLES * 2];
+    for (int k = 0; k < mixes; k++)
+        _mix_some_samples((uintptr_t)mixed, 0, FALSE);
+}
 
 const std::string &input_path()
 {
@@ -80,13 +130,15 @@ std::vector<uint8_t> frame_input(const uint8_t *data, size_t size)
     return out;
 }
 
-// Plays what is loaded: run_amp until the song ends or the calls run out; the
-// last bytes of the input choose seeks in between.
-void play_input(const uint8_t *data, size_t size)
+// Plays what is loaded: run_amp until the song ends or the calls run out, the
+// card mixing between calls; the last bytes of the input choose seeks.
+void play_input(const uint8_t *data, size_t size, int mixes)
 {
     if (!load_amp(input_path().c_str(), 0))
         return;
     for (int call = 0; call < MAX_RUN_CALLS; call++) {
+        if (digi_driver == &fake_card)
+            run_fake_card(mixes);
         if (run_amp() < 0)
             break;
         uint8_t choice = size > 0 ? data[size - 1 - (size_t)call % size] : 0;
@@ -106,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready) {
         install_allegro(SYSTEM_NONE, &errno, atexit);
         install_sound(DIGI_NONE, MIDI_NONE, nullptr);
+        silent_card = digi_driver;
+        install_fake_card();
         if (!install_amp())
             abort();
         atexit(remove_input);
@@ -113,10 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (size < 2 || size > 256 * 1024)
         return 0;
-    // The first byte's low bit: the input as it stands, or as frames.
+    // The first byte: bit 0 the input as it stands or as frames, bit 1 no
+    // sound card or the simulated one, bits 2-4 how much it mixes a call.
     std::vector<uint8_t> file = (data[0] & 1) ? frame_input(data + 1, size - 1)
                                               : std::vector<uint8_t>(data + 1, data + size);
+    digi_driver = (data[0] & 2) ? &fake_card : silent_card;
     if (write_input(file))
-        play_input(data, size);
+        play_input(data, size, (data[0] >> 2) & 7);
+    // The library's own driver is back in place for its shutdown at exit.
+    digi_driver = silent_card;
     return 0;
 }
