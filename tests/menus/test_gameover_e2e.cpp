@@ -8,6 +8,7 @@
 
 #include "chart.h"
 #include "harness.h"
+#include "menu_steps.h"
 
 static char first_default_name[HALL_NAME_SIZE];
 
@@ -36,35 +37,13 @@ static bool read_hall(GAME *game)
     return chdir(here) == 0 && result == 0;
 }
 
-static IMAGE settle(GAME *game, int timeout_ms = 6000)
-{
-    IMAGE last = take_screenshot(game);
-    const long long end = now_ms() + timeout_ms;
-    while (now_ms() < end) {
-        sleep_ms(250);
-        IMAGE shot = take_screenshot(game);
-        const long changed = count_changed_pixels(last, shot);
-        if (changed >= 0 && changed < 50)
-            return shot;
-        last = shot;
-    }
-    return last;
-}
-
 TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
 {
     GAME *game = prepare_game();
     write_empty_hall(game);
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
-    ASSERT_TRUE(start_game(game, options));
-    ASSERT_TRUE(wait_for_text(game, "Please select your desired color depth", 20000));
-    for (int i = 0; i < 3; i++)
-        type_key(game, TERMINAL_DOWN);
-    type_key(game, TERMINAL_ENTER);
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 30000)) << game->output;
-    type_key(game, " ");
-    ASSERT_TRUE(wait_for_window(game, 20000));
+    ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits
     settle(game);
 
     // One player, level 0 so that the pause comes before the end, height 14.

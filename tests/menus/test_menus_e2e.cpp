@@ -3,39 +3,7 @@
 #include <stdlib.h>
 
 #include "harness.h"
-
-// Terminal phase: 32-bit colour depth, start-up, a key; then the window.
-static GAME *start_to_window(const GAME_OPTIONS &options)
-{
-    GAME *game = prepare_game();
-    if (!start_game(game, options))
-        return game;
-    if (!wait_for_text(game, "Please select your desired color depth", 20000))
-        return game;
-    for (int i = 0; i < 3; i++)
-        type_key(game, TERMINAL_DOWN);
-    type_key(game, TERMINAL_ENTER);
-    if (!wait_for_text(game, "Press any key to continue", 30000))
-        return game;
-    type_key(game, " ");
-    wait_for_window(game, 20000);
-    return game;
-}
-
-// Waits until the screen settles (two shots a quarter second apart nearly equal).
-static IMAGE settled_screen(GAME *game, int timeout_ms = 8000)
-{
-    IMAGE last = take_screenshot(game);
-    const long long end = now_ms() + timeout_ms;
-    while (now_ms() < end) {
-        sleep_ms(250);
-        IMAGE shot = take_screenshot(game);
-        if (shot.width && count_changed_pixels(last, shot) >= 0 && count_changed_pixels(last, shot) < 50)
-            return shot;
-        last = shot;
-    }
-    return last;
-}
+#include "menu_steps.h"
 
 static bool is_white(RGB_PIXEL p) { return p.r > 240 && p.g > 240 && p.b > 240; }
 
@@ -84,10 +52,10 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
 {
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
-    GAME *game = start_to_window(options);
-    ASSERT_TRUE(game->pid > 0 && is_game_running(game)) << game->output;
+    GAME *game = prepare_game();
+    ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits
 
-    IMAGE menu = settled_screen(game);
+    IMAGE menu = settle(game);
     save_image(menu, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/menu.ppm");
     DIALOG_BOX box = find_dialog(menu);
     ASSERT_GE(box.left, 0) << "no dialog frame in the main menu";
@@ -99,24 +67,24 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
 
     // "Play Molvex", "2 Players", level 7, height 3.
     press_key(game, "Return");
-    settled_screen(game);
+    settle(game);
     press_key(game, "Down");
     press_key(game, "Return");
-    settled_screen(game);
+    settle(game);
     for (int i = 0; i < 7; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    settled_screen(game);
+    settle(game);
     for (int i = 0; i < 3; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    IMAGE play = settled_screen(game, 3000);
+    IMAGE play = settle(game, 3000);
     save_image(play, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/game.ppm");
     EXPECT_TRUE(is_game_running(game));
 
     // Esc suspends: the main menu comes back with five items.
     press_key(game, "Escape");
-    IMAGE suspended = settled_screen(game);
+    IMAGE suspended = settle(game);
     DIALOG_BOX menu5 = find_dialog(suspended);
     ASSERT_GE(menu5.top, 0);
     EXPECT_GT(menu5.bottom - menu5.top, box.bottom - box.top) << "Resume Game adds a row";
@@ -124,21 +92,21 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     // Up from "Play Molvex" selects "Resume Game"; Enter resumes the game.
     press_key(game, "Up");
     press_key(game, "Return");
-    settled_screen(game, 3000);
+    settle(game, 3000);
     press_key(game, "Escape");
-    settled_screen(game);
+    settle(game);
 
     // Esc in the main menu opens a quit joke; the stay item returns.
     press_key(game, "Escape");
-    IMAGE joke = settled_screen(game);
+    IMAGE joke = settle(game);
     EXPECT_GT(count_changed_pixels(suspended, joke), 500);
     press_key(game, "Return");   // stay
-    settled_screen(game);
+    settle(game);
     EXPECT_TRUE(is_game_running(game));
 
     // Quit: Esc, Down to the quit item, Enter; then the credits, left with Esc.
     press_key(game, "Escape");
-    settled_screen(game);
+    settle(game);
     press_key(game, "Down");
     press_key(game, "Return");
     sleep_ms(4500);   // fade, quit sample, 1.8 s wait, then the credits

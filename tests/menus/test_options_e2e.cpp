@@ -2,21 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-
-static IMAGE settle(GAME *game, int timeout_ms = 6000)
-{
-    IMAGE last = take_screenshot(game);
-    const long long end = now_ms() + timeout_ms;
-    while (now_ms() < end) {
-        sleep_ms(250);
-        IMAGE shot = take_screenshot(game);
-        const long changed = count_changed_pixels(last, shot);
-        if (changed >= 0 && changed < 50)
-            return shot;
-        last = shot;
-    }
-    return last;
-}
+#include "menu_steps.h"
 
 static void tap(GAME *game, const char *key, int times = 1)
 {
@@ -29,13 +15,7 @@ TEST(OptionsEndToEnd, KeyTranslucencyAndVoicesAreSavedOnLeaving)
 {
     GAME *game = prepare_game();
     GAME_OPTIONS options;
-    ASSERT_TRUE(start_game(game, options));
-    ASSERT_TRUE(wait_for_text(game, "Please select your desired color depth", 20000));
-    type_key(game, TERMINAL_DOWN);
-    type_key(game, TERMINAL_ENTER);   // 16 bits
-    ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 30000)) << game->output;
-    type_key(game, " ");
-    ASSERT_TRUE(wait_for_window(game, 20000));
+    ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;   // 16 bits
     settle(game);
     const std::string before = read_run_file(game, "config.cfg");
     ASSERT_EQ(before.size(), 27u);
