@@ -47,20 +47,6 @@ KAPLO *load_it_module(const char *path, int offset)
 
 int describe_it_module(const char *path, int offset, MODULE_SUMMARY *out)
 {
-    PACKFILE *file = open_module_file(path, "rb");
-    if (!file) {
-        write_module_error("Unable to open %s", path);
-        return -1;
-    }
-    if (offset == 0) {
-        out->type = 5;
-        strcpy(out->type_name, "IT");
-    } else {
-        out->type = 9;
-        strcpy(out->type_name, "Unreal IT (UMX)");
-    }
-    skip_module_bytes(file, offset + 4);
-    read_module_bytes(out->name, IT_NAME_SIZE, file);
-    close_module_file(file);
-    return 1;
+    static const MODULE_KIND plain = {5, "IT"}, packaged = {9, "Unreal IT (UMX)"};
+    return describe_module_name(path, offset, out, &plain, &packaged, 4, IT_NAME_SIZE);
 }

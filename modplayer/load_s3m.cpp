@@ -96,19 +96,8 @@ int find_s3m_in_umx(const char *path)
 
 int describe_s3m_module(const char *path, int offset, MODULE_SUMMARY *out)
 {
-    if (!out)
-        return -1;
-    PACKFILE *file = open_module_file(path, "rb");
-    if (!file) {
-        write_module_error("Unable to open %s", path);
-        return -1;
-    }
-    out->type = offset == 0 ? 3 : 7;
-    strcpy(out->type_name, offset == 0 ? "S3M" : "Unreal S3M (UMX)");
-    skip_module_bytes(file, offset);
-    read_module_bytes(out->name, 28, file);
-    close_module_file(file);
-    return 1;
+    static const MODULE_KIND plain = {3, "S3M"}, packaged = {7, "Unreal S3M (UMX)"};
+    return describe_module_name(path, offset, out, &plain, &packaged, 0, 28);
 }
 
 // Rewrites a stored note byte into the player's frequency-coded note.

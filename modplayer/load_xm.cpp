@@ -144,20 +144,8 @@ int find_xm_in_umx(const char *path)
 
 int describe_xm_module(const char *path, int offset, MODULE_SUMMARY *out)
 {
-    if (!out)
-        return -1;
-    PACKFILE *file = open_module_file(path, "rb");
-    if (!file) {
-        write_module_error("Unable to open %s", path);
-        return -1;
-    }
-    out->type = offset == 0 ? 4 : 8;
-    strcpy(out->type_name, offset == 0 ? "XM" : "Unreal XM (UMX)");
-    skip_module_bytes(file, offset);
-    skip_module_bytes(file, XM_TAG_SIZE);
-    read_module_bytes(out->name, XM_NAME_SIZE, file);
-    close_module_file(file);
-    return 1;
+    static const MODULE_KIND plain = {4, "XM"}, packaged = {8, "Unreal XM (UMX)"};
+    return describe_module_name(path, offset, out, &plain, &packaged, XM_TAG_SIZE, XM_NAME_SIZE);
 }
 
 // ---- Reading at positions counted from the module start ----

@@ -31,6 +31,17 @@ int describe_xm_module(const char *path, int offset, MODULE_SUMMARY *out);
 // found, 0 when the file cannot be opened.
 int find_tag_in_umx(const char *path, const char *tag, int length);
 
+// A format's summary type and name, for a plain file and inside a package.
+struct MODULE_KIND {
+    int type;
+    const char *type_name;
+};
+// The describe routine the S3M, XM and IT formats share (umx.cpp): the kind
+// by offset (0 plain, else packaged), then name_size name bytes found
+// name_skip bytes after the module's start. 1, or -1 ("Unable to open %s").
+int describe_module_name(const char *path, int offset, MODULE_SUMMARY *out, const MODULE_KIND *plain,
+                         const MODULE_KIND *packaged, int name_skip, int name_size);
+
 // S3M (load_s3m.cpp).
 int detect_s3m_module(const char *path);
 int find_s3m_in_umx(const char *path);

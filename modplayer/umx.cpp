@@ -1,4 +1,4 @@
-// Finds where a module's tag lies inside an Unreal package; the format's own loader reads the module from there.
+// Finds where a module's tag lies inside an Unreal package (the format's own loader reads the module from there), and describes a module plain or packaged.
 #include "loaders.h"
 #include "modfile.h"
 
@@ -45,4 +45,23 @@ int find_tag_in_umx(const char *path, const char *tag, int length)
     }
     close_module_file(file);
     return result;
+}
+
+int describe_module_name(const char *path, int offset, MODULE_SUMMARY *out, const MODULE_KIND *plain,
+                         const MODULE_KIND *packaged, int name_skip, int name_size)
+{
+    if (!out)
+        return -1;
+    PACKFILE *file = open_module_file(path, "rb");
+    if (!file) {
+        write_module_error("Unable to open %s", path);
+        return -1;
+    }
+    const MODULE_KIND *kind = offset == 0 ? plain : packaged;
+    out->type = kind->type;
+    strcpy(out->type_name, kind->type_name);
+    skip_module_bytes(file, offset + name_skip);
+    read_module_bytes(out->name, name_size, file);
+    close_module_file(file);
+    return 1;
 }
