@@ -1,5 +1,6 @@
 // Hears a MOD built here play through a real Allegro driver into a capture file: pitch, note lengths and row timing.
 #include "harness.h"
+#include "hear_support.h"
 #include "testkit.h"
 
 #include <cmath>
@@ -66,23 +67,6 @@ std::string build_tone_mod(int tempo)
     return mod;
 }
 
-// Plays a module file through the helper program under the harness and
-// gives the capture.
-AUDIO hear_module_file(const std::string &mod)
-{
-    GAME *game = prepare_game();
-    EXPECT_TRUE(write_run_file(game, "tone.mod", mod));
-    GAME_OPTIONS options;
-    options.program = HEAR_MODULE_PROGRAM;
-    options.arguments = {"tone.mod"};
-    EXPECT_TRUE(start_game(game, options));
-    int status = wait_for_exit(game, 60000);
-    EXPECT_EQ(status, 0) << game->output;
-    AUDIO audio = read_audio_capture(game);
-    stop_game(game);
-    return audio;
-}
-
 // Where the two notes of the tone module start and end, in seconds.
 struct TONE_TIMES {
     double first, first_end, second, second_end;
@@ -102,7 +86,7 @@ TONE_TIMES find_tone_times(const AUDIO &audio)
 
 TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
 {
-    AUDIO audio = hear_module_file(build_tone_mod(0));
+    AUDIO audio = hear_module_bytes(build_tone_mod(0), "tone.mod");
     ASSERT_GT(audio_seconds(audio), 3.0);
     TONE_TIMES t = find_tone_times(audio);
     ASSERT_GE(t.first, 0.0);
@@ -130,7 +114,7 @@ TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
 // again at twice the rate: every row lasts half as long, the pitch stays.
 TEST(HearingAModule, TempoCommandChangesTheRealTickRate)
 {
-    AUDIO audio = hear_module_file(build_tone_mod(0xFA));
+    AUDIO audio = hear_module_bytes(build_tone_mod(0xFA), "tone.mod");
     TONE_TIMES t = find_tone_times(audio);
     ASSERT_GE(t.first, 0.0);
     ASSERT_GT(t.second, t.first_end);

@@ -1,5 +1,6 @@
 // Hears XMs built here play through a real Allegro driver into a capture file: the pitch of their notes, the key off, the game's playlist.
 #include "harness.h"
+#include "hear_support.h"
 #include "xm_builder.h"
 
 #include <cmath>
@@ -62,28 +63,13 @@ std::string build_tone_xm(int flags)
     return std::string(bytes.begin(), bytes.end());
 }
 
-AUDIO hear_xm(const std::string &xm)
-{
-    GAME *game = prepare_game();
-    EXPECT_TRUE(write_run_file(game, "tone.xm", xm));
-    GAME_OPTIONS options;
-    options.program = HEAR_MODULE_PROGRAM;
-    options.arguments = {"tone.xm"};
-    EXPECT_TRUE(start_game(game, options));
-    int status = wait_for_exit(game, 60000);
-    EXPECT_EQ(status, 0) << game->output;
-    AUDIO audio = read_audio_capture(game);
-    stop_game(game);
-    return audio;
-}
-
 // Linear and Amiga periods both play C-4 at the sample's own rate, 8363 Hz,
 // and an octave up at twice that.
 TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
 {
     for (int flags : {1, 0}) {
         SCOPED_TRACE(flags ? "linear periods" : "Amiga periods");
-        AUDIO audio = hear_xm(build_tone_xm(flags));
+        AUDIO audio = hear_module_bytes(build_tone_xm(flags), "tone.xm");
         ASSERT_GT(audio_seconds(audio), 3.0);
         double start = find_sound_start(audio, 0.0, 0.02);
         ASSERT_GE(start, 0.0);
