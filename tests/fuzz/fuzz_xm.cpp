@@ -15,30 +15,30 @@ namespace {
 // instruments with envelopes, 8- and 16-bit samples with loops.
 std::vector<uint8_t> make_template()
 {
-    XM_SPEC spec;
-    spec.channels = 3;
-    spec.orders = {0, 1, 0, 2};
-    spec.patterns.resize(2);
-    spec.patterns[0].rows = 4;
-    spec.patterns[1].rows = 3;
+    XM_RECIPE recipe;
+    recipe.channels = 3;
+    recipe.orders = {0, 1, 0, 2};
+    recipe.patterns.resize(2);
+    recipe.patterns[0].rows = 4;
+    recipe.patterns[1].rows = 3;
     int effects[][2] = {{0x0A, 0x12}, {0x01, 0x04}, {0x0E, 0x92}, {0x11, 0x01}, {0x15, 0x08}, {0x19, 0x21},
                         {0x03, 0x20}, {0x21, 0x12}, {0x14, 0x00}, {0x0C, 0x30}, {0x06, 0x02}, {0x02, 0x08}};
     int k = 0;
-    for (XM_PATTERN_SPEC &p : spec.patterns)
+    for (XM_PATTERN_RECIPE &p : recipe.patterns)
         for (int r = 0; r < p.rows; r++)
-            for (int c = 0; c < spec.channels; c++, k++) {
+            for (int c = 0; c < recipe.channels; c++, k++) {
                 int *e = effects[k % 12];
                 std::vector<uint8_t> cell = k % 2 ? plain_cell(40 + k, 1 + k % 2, 0x10 + k, e[0], e[1])
                                                   : packed_cell(k % 5 ? 50 + k : 97, k % 3, 0, e[0], e[1]);
                 p.packed.insert(p.packed.end(), cell.begin(), cell.end());
             }
-    XM_INSTRUMENT_SPEC first;
-    XM_SAMPLE_SPEC s8;
+    XM_INSTRUMENT_RECIPE first;
+    XM_SAMPLE_RECIPE s8;
     s8.data = encode_delta8({0, 40, 80, 40, 0, -40, -80, -40});
     s8.type = 1;
     s8.loop_start = 2;
     s8.loop_length = 4;
-    XM_SAMPLE_SPEC s16;
+    XM_SAMPLE_RECIPE s16;
     s16.data = encode_delta16({0, 9000, 18000, 9000, 0, -9000});
     s16.type = 0x12;
     s16.loop_length = 12;
@@ -53,10 +53,10 @@ std::vector<uint8_t> make_template()
     first.panning.type = 5;
     first.panning.loop_end = 1;
     first.fadeout = 0x800;
-    XM_INSTRUMENT_SPEC second;
+    XM_INSTRUMENT_RECIPE second;
     second.samples = {s8};
-    spec.instruments = {first, second};
-    return build_xm_file(spec);
+    recipe.instruments = {first, second};
+    return build_xm_file(recipe);
 }
 
 // Plays a loaded module for a while on the silent driver.

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct S3M_SAMPLE_SPEC {
+struct S3M_SAMPLE_RECIPE {
     int type = 1;
     uint32_t length = 0;
     uint32_t loop_start = 0;
@@ -24,7 +24,7 @@ struct S3M_SAMPLE_SPEC {
     int data_pointer = -1;  // paragraph of the data; -1 places it behind the header
 };
 
-struct S3M_SPEC {
+struct S3M_RECIPE {
     const char *name = "Twenty-eight byte song name!";
     std::vector<int> orders = {0};
     uint8_t settings[32];
@@ -34,12 +34,12 @@ struct S3M_SPEC {
     int format = 2;         // 1 signed, 2 unsigned
     int pan_flag = 0;
     uint8_t default_pans[32] = {};
-    std::vector<S3M_SAMPLE_SPEC> samples;
+    std::vector<S3M_SAMPLE_RECIPE> samples;
     std::vector<std::vector<uint8_t>> patterns;  // packed rows without the length word
     int instrument_count = -1;  // header counts; -1 takes the sizes above
     int pattern_count = -1;
 
-    S3M_SPEC()
+    S3M_RECIPE()
     {
         memset(settings, 255, sizeof settings);
         settings[0] = 0;
@@ -80,27 +80,27 @@ struct PACKED {
 
 // The S3M image: header, orders, parapointers, default pans, then each
 // sample header with its data, then each pattern, all on paragraphs.
-BYTES build_s3m(const S3M_SPEC &spec)
+BYTES build_s3m(const S3M_RECIPE &recipe)
 {
-    int instruments = spec.instrument_count >= 0 ? spec.instrument_count : (int)spec.samples.size();
-    int patterns = spec.pattern_count >= 0 ? spec.pattern_count : (int)spec.patterns.size();
+    int instruments = recipe.instrument_count >= 0 ? recipe.instrument_count : (int)recipe.samples.size();
+    int patterns = recipe.pattern_count >= 0 ? recipe.pattern_count : (int)recipe.patterns.size();
     BYTES b;
-    b.text(spec.name, 28).u8(0x1A).u8(16).u8(0).u8(0);
-    b.le16((int)spec.orders.size()).le16(instruments).le16(patterns);
-    b.le16(0).le16(0x1320).le16(spec.format).text("SCRM", 4);
-    b.u8(spec.global_volume).u8(spec.speed).u8(spec.tempo).u8(0xB0).u8(0).u8(spec.pan_flag);
+    b.text(recipe.name, 28).u8(0x1A).u8(16).u8(0).u8(0);
+    b.le16((int)recipe.orders.size()).le16(instruments).le16(patterns);
+    b.le16(0).le16(0x1320).le16(recipe.format).text("SCRM", 4);
+    b.u8(recipe.global_volume).u8(recipe.speed).u8(recipe.tempo).u8(0xB0).u8(0).u8(recipe.pan_flag);
     b.fill(0, 10);
     for (int c = 0; c < 32; c++)
-        b.u8(spec.settings[c]);
-    for (int o : spec.orders)
+        b.u8(recipe.settings[c]);
+    for (int o : recipe.orders)
         b.u8(o);
     size_t pointers = b.size();
     b.fill(0, 2 * (instruments + patterns));
-    if (spec.pan_flag == 252)
+    if (recipe.pan_flag == 252)
         for (int c = 0; c < 32; c++)
-            b.u8(spec.default_pans[c]);
-    for (size_t i = 0; i < spec.samples.size(); i++) {
-        const S3M_SAMPLE_SPEC &s = spec.samples[i];
+            b.u8(recipe.default_pans[c]);
+    for (size_t i = 0; i < recipe.samples.size(); i++) {
+        const S3M_SAMPLE_RECIPE &s = recipe.samples[i];
         b.align16();
         if ((int)i < instruments)
             b.put_le16(pointers + 2 * i, (int)(b.size() / 16));
@@ -115,19 +115,19 @@ BYTES build_s3m(const S3M_SPEC &spec)
         b.put_le16(header + 14, paragraph & 0xFFFF);
         b.append(s.data);
     }
-    for (size_t p = 0; p < spec.patterns.size(); p++) {
+    for (size_t p = 0; p < recipe.patterns.size(); p++) {
         b.align16();
         if ((int)p < patterns)
             b.put_le16(pointers + 2 * (instruments + p), (int)(b.size() / 16));
-        b.le16((int)spec.patterns[p].size() + 2).append(spec.patterns[p]);
+        b.le16((int)recipe.patterns[p].size() + 2).append(recipe.patterns[p]);
     }
     return b;
 }
 
 // An unsigned sample of n frames counting up from 0.
-S3M_SAMPLE_SPEC ramp_sample(int n)
+S3M_SAMPLE_RECIPE ramp_sample(int n)
 {
-    S3M_SAMPLE_SPEC s;
+    S3M_SAMPLE_RECIPE s;
     s.length = n;
     for (int i = 0; i < n; i++)
         s.data.push_back((uint8_t)i);
@@ -136,13 +136,13 @@ S3M_SAMPLE_SPEC ramp_sample(int n)
 
 TEST(S3mLoader, HeaderOrdersChannelsAndCells)
 {
-    S3M_SPEC spec;
-    spec.orders = {0, 254, 3, 255, 1};
+    S3M_RECIPE recipe;
+    recipe.orders = {0, 254, 3, 255, 1};
     uint8_t settings[5] = {0, 8, 255, 9, 135};
-    memcpy(spec.settings, settings, 5);
-    spec.samples = {ramp_sample(4), ramp_sample(4)};
-    spec.samples[1].volume = 63;
-    spec.samples[1].rate = 65536 + 9001;
+    memcpy(recipe.settings, settings, 5);
+    recipe.samples = {ramp_sample(4), ramp_sample(4)};
+    recipe.samples[1].volume = 63;
+    recipe.samples[1].rate = 65536 + 9001;
     PACKED p0;
     p0.all(0, 0x40, 1, 64, 1, 3)      // C-4, instrument 1, volume 64, A03
         .note(1, 0x0B, 2)             // B-0 with instrument 2 (= the count: kept)
@@ -156,8 +156,8 @@ TEST(S3mLoader, HeaderOrdersChannelsAndCells)
         .note(0, 0x30, 1).end_rows();  // row 63, the last
     PACKED p1;
     p1.effect(1, 20, 0x80).end_rows(64).note(0, 0x40, 1);  // nothing behind the 64th row end is read
-    spec.patterns = {p0.bytes, p1.bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    recipe.patterns = {p0.bytes, p1.bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
 
     ASSERT_EQ(detect_s3m_module(f.path.c_str()), 1);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
@@ -247,12 +247,12 @@ TEST(S3mLoader, EffectTranslation)
     };
     const int n = sizeof cases / sizeof cases[0];
     ASSERT_LE(n, 64);
-    S3M_SPEC spec;
+    S3M_RECIPE recipe;
     PACKED p;
     for (const CASE &c : cases)
         p.effect(0, c.command, c.param).end_rows();
-    spec.patterns = {p.bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    recipe.patterns = {p.bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
     for (int r = 0; r < n; r++) {
@@ -263,41 +263,41 @@ TEST(S3mLoader, EffectTranslation)
 
 TEST(S3mLoader, SampleDataAndLoops)
 {
-    S3M_SPEC spec;
-    spec.format = 1;
-    S3M_SAMPLE_SPEC s8;           // 0: signed 8-bit, looping 2..6 on 8 frames
+    S3M_RECIPE recipe;
+    recipe.format = 1;
+    S3M_SAMPLE_RECIPE s8;           // 0: signed 8-bit, looping 2..6 on 8 frames
     s8.length = 8;
     s8.loop_start = 2;
     s8.loop_end = 6;
     s8.flags = 1;
     s8.data = {0x80, 0x7F, 0x00, 0x01, 0xFF, 0x10, 0x20, 0x30};
-    S3M_SAMPLE_SPEC s16;          // 1: signed 16-bit, frames 0x1234, 0x8000, 0x7FFF
+    S3M_SAMPLE_RECIPE s16;          // 1: signed 16-bit, frames 0x1234, 0x8000, 0x7FFF
     s16.length = 3;
     s16.flags = 4;
     s16.data = {0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F};
-    S3M_SAMPLE_SPEC synth;        // 2: not a sampled instrument
+    S3M_SAMPLE_RECIPE synth;        // 2: not a sampled instrument
     synth.type = 2;
     synth.length = 100;
-    S3M_SAMPLE_SPEC nosig = ramp_sample(16);  // 3: no "SCRS": keeps volume and rate only
+    S3M_SAMPLE_RECIPE nosig = ramp_sample(16);  // 3: no "SCRS": keeps volume and rate only
     nosig.signature = false;
     nosig.volume = 33;
     nosig.rate = 12345;
     nosig.flags = 1;
     nosig.loop_end = 10;
-    S3M_SAMPLE_SPEC longloop = ramp_sample(5000);  // 4: loop end 6000 on 5000 frames
+    S3M_SAMPLE_RECIPE longloop = ramp_sample(5000);  // 4: loop end 6000 on 5000 frames
     longloop.flags = 1;
     longloop.loop_start = 100;
     longloop.loop_end = 6000;
-    S3M_SAMPLE_SPEC lateloop = ramp_sample(5000);  // 5: loop start 5500 on 5000 frames
+    S3M_SAMPLE_RECIPE lateloop = ramp_sample(5000);  // 5: loop start 5500 on 5000 frames
     lateloop.flags = 1;
     lateloop.loop_start = 5500;
     lateloop.loop_end = 6000;
-    S3M_SAMPLE_SPEC emptyloop = ramp_sample(50);   // 6: loop that starts at the end
+    S3M_SAMPLE_RECIPE emptyloop = ramp_sample(50);   // 6: loop that starts at the end
     emptyloop.flags = 1;
     emptyloop.loop_start = 50;
     emptyloop.loop_end = 60;
-    spec.samples = {s8, s16, synth, nosig, longloop, lateloop, emptyloop};
-    TEMP_FILE f(build_s3m(spec).data);
+    recipe.samples = {s8, s16, synth, nosig, longloop, lateloop, emptyloop};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr) << module_error_text;
     ASSERT_EQ(m->sample_count, 7);
@@ -339,8 +339,8 @@ TEST(S3mLoader, SampleDataAndLoops)
     EXPECT_EQ(m->samples[6].loop_start, 0u);
 
     // Unsigned data stays as stored.
-    spec.format = 2;
-    TEMP_FILE g(build_s3m(spec).data);
+    recipe.format = 2;
+    TEMP_FILE g(build_s3m(recipe).data);
     LOADED u(load_s3m_module(g.path.c_str(), 0));
     ASSERT_NE(u.module, nullptr);
     EXPECT_EQ(sample_bytes(u.module, 0, 3), (std::vector<uint8_t>{0x80, 0x7F, 0x00}));
@@ -349,18 +349,18 @@ TEST(S3mLoader, SampleDataAndLoops)
 
 TEST(S3mLoader, DefaultPansAndChannelSettings)
 {
-    S3M_SPEC spec;
+    S3M_RECIPE recipe;
     uint8_t settings[6] = {0, 9, 3, 12, 16, 31};
-    memcpy(spec.settings, settings, 6);
-    spec.pan_flag = 252;
-    spec.default_pans[0] = 0x2F;  // 255
-    spec.default_pans[1] = 0x20;  // 0
-    spec.default_pans[2] = 0x0F;  // bit 0x20 clear: keeps 64
-    spec.default_pans[3] = 0x0F;  // keeps 192
-    spec.default_pans[4] = 0x2F;  // synthesiser channel keeps 0
-    spec.samples = {ramp_sample(2)};
-    spec.patterns = {PACKED().note(5, 0x40, 1).end_rows(64).bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    memcpy(recipe.settings, settings, 6);
+    recipe.pan_flag = 252;
+    recipe.default_pans[0] = 0x2F;  // 255
+    recipe.default_pans[1] = 0x20;  // 0
+    recipe.default_pans[2] = 0x0F;  // bit 0x20 clear: keeps 64
+    recipe.default_pans[3] = 0x0F;  // keeps 192
+    recipe.default_pans[4] = 0x2F;  // synthesiser channel keeps 0
+    recipe.samples = {ramp_sample(2)};
+    recipe.patterns = {PACKED().note(5, 0x40, 1).end_rows(64).bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
     EXPECT_EQ(m->channel_count, 6);
@@ -375,16 +375,16 @@ TEST(S3mLoader, DefaultPansAndChannelSettings)
 // With the switch off, only the enabled channels the stored patterns use get tracks.
 TEST(S3mLoader, ChannelsMappedByUse)
 {
-    S3M_SPEC spec;
+    S3M_RECIPE recipe;
     for (int c = 0; c < 8; c++)
-        spec.settings[c] = (uint8_t)c;
-    spec.settings[9] = 255;
-    spec.orders = {0};
+        recipe.settings[c] = (uint8_t)c;
+    recipe.settings[9] = 255;
+    recipe.orders = {0};
     // Channel 3 used in pattern 0, channel 6 only in pattern 1 (which no order
     // names), channel 9 is not enabled.
-    spec.patterns = {PACKED().note(3, 0x40, 0).note(9, 0x40, 0).end_rows(64).bytes,
+    recipe.patterns = {PACKED().note(3, 0x40, 0).note(9, 0x40, 0).end_rows(64).bytes,
                      PACKED().effect(6, 1, 1).end_rows(64).bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    TEMP_FILE f(build_s3m(recipe).data);
     int saved = s3m_map_all_channels;
     s3m_map_all_channels = 0;
     LOADED m(load_s3m_module(f.path.c_str(), 0));
@@ -402,13 +402,13 @@ TEST(S3mLoader, ChannelsMappedByUse)
 
 TEST(S3mLoader, HeaderDefaultsAndMarkerOnlyOrders)
 {
-    S3M_SPEC spec;
-    spec.speed = 0;
-    spec.tempo = 0;
-    spec.global_volume = 200;
-    spec.orders = {254, 255, 255};
-    spec.patterns = {PACKED().note(0, 0x40, 0).end_rows(64).bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    S3M_RECIPE recipe;
+    recipe.speed = 0;
+    recipe.tempo = 0;
+    recipe.global_volume = 200;
+    recipe.orders = {254, 255, 255};
+    recipe.patterns = {PACKED().note(0, 0x40, 0).end_rows(64).bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
     EXPECT_EQ(m->speed, 6);
@@ -422,11 +422,11 @@ TEST(S3mLoader, HeaderDefaultsAndMarkerOnlyOrders)
 // An S3M at byte 256 of an Unreal package: "SCRM" at 300.
 TEST(S3mLoader, InsideUnrealPackage)
 {
-    S3M_SPEC spec;
-    spec.samples = {ramp_sample(20)};
-    spec.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
+    S3M_RECIPE recipe;
+    recipe.samples = {ramp_sample(20)};
+    recipe.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
     BYTES package;
-    package.u8(0xC1).u8(0x83).u8(0x2A).u8(0x9E).fill(0x11, 252).append(build_s3m(spec).data);
+    package.u8(0xC1).u8(0x83).u8(0x2A).u8(0x9E).fill(0x11, 252).append(build_s3m(recipe).data);
     TEMP_FILE f(package.data);
 
     EXPECT_EQ(detect_s3m_module(f.path.c_str()), -1);
@@ -453,10 +453,10 @@ TEST(S3mLoader, InsideUnrealPackage)
 // A song stored as an object of a datafile, named "file#object".
 TEST(S3mLoader, InsideADatafileObject)
 {
-    S3M_SPEC spec;
-    spec.samples = {ramp_sample(300)};
-    spec.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
-    BYTES song = build_s3m(spec);
+    S3M_RECIPE recipe;
+    recipe.samples = {ramp_sample(300)};
+    recipe.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
+    BYTES song = build_s3m(recipe);
     BYTES dat;
     dat.text("slh.", 4).text("ALL.", 4).be32(1);
     dat.text("prop", 4).text("NAME", 4).be32(4).text("SONG", 4);
@@ -500,8 +500,8 @@ TEST(S3mLoader, UnrealPackageScanRule)
 
 TEST(S3mLoader, DetectionAndFailures)
 {
-    S3M_SPEC spec;
-    BYTES b = build_s3m(spec);
+    S3M_RECIPE recipe;
+    BYTES b = build_s3m(recipe);
     b.data[47] = 'N';
     TEMP_FILE wrong(b.data);
     EXPECT_EQ(detect_s3m_module(wrong.path.c_str()), -1);
@@ -525,13 +525,13 @@ TEST(S3mLoader, HostileOrderCountAbove256)
 {
     // 300 orders: all read so the parapointers behind them are found, the
     // first 256 entries kept.
-    S3M_SPEC spec;
-    spec.orders.assign(300, 0);
-    spec.orders[255] = 1;
-    spec.orders[256] = 2;
-    spec.samples = {ramp_sample(7)};
-    spec.patterns = {PACKED().end_rows(64).bytes, PACKED().note(0, 0x40, 1).end_rows(64).bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    S3M_RECIPE recipe;
+    recipe.orders.assign(300, 0);
+    recipe.orders[255] = 1;
+    recipe.orders[256] = 2;
+    recipe.samples = {ramp_sample(7)};
+    recipe.patterns = {PACKED().end_rows(64).bytes, PACKED().note(0, 0x40, 1).end_rows(64).bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
     EXPECT_EQ(m->song_length, 256);
@@ -543,14 +543,14 @@ TEST(S3mLoader, HostileOrderCountAbove256)
 TEST(S3mLoader, HostilePointersPastTheEnd)
 {
     // Sample header, sample data and pattern all pointing behind the file's end.
-    S3M_SPEC spec;
-    S3M_SAMPLE_SPEC s = ramp_sample(10);
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE s = ramp_sample(10);
     s.data_pointer = 0xFFFFFF;
-    spec.samples = {s, ramp_sample(3)};
-    spec.orders = {0, 1};
-    spec.patterns = {PACKED().note(0, 0x40, 2).end_rows(64).bytes};
-    BYTES b = build_s3m(spec);
-    size_t pointers = 96 + spec.orders.size();
+    recipe.samples = {s, ramp_sample(3)};
+    recipe.orders = {0, 1};
+    recipe.patterns = {PACKED().note(0, 0x40, 2).end_rows(64).bytes};
+    BYTES b = build_s3m(recipe);
+    size_t pointers = 96 + recipe.orders.size();
     b.put_le16(pointers + 2, 0xFFFF);  // sample 2's header
     b.put_le16(pointers + 4, 0xFFF0);  // pattern 0
     TEMP_FILE f(b.data);
@@ -567,14 +567,14 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
 {
     // A length of 4 G frames with 10 bytes of data at the end of the file:
     // the sample holds the 10.
-    S3M_SPEC spec;
-    S3M_SAMPLE_SPEC s = ramp_sample(10);
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE s = ramp_sample(10);
     s.length = 0xFFFFFFFF;
     s.flags = 1;
     s.loop_start = 0xFFFFFFF0;  // a "negative" loop start
     s.loop_end = 0xFFFFFFFF;
-    spec.samples = {s};
-    TEMP_FILE f(build_s3m(spec).data);
+    recipe.samples = {s};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr) << module_error_text;
     EXPECT_EQ(m->samples[0].len, 10u);
@@ -583,11 +583,11 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
     EXPECT_EQ(m->samples[0].loop_start, 0u);
 
     // 16-bit: 4 whole frames in the last 9 bytes.
-    S3M_SAMPLE_SPEC w = ramp_sample(9);
+    S3M_SAMPLE_RECIPE w = ramp_sample(9);
     w.length = 1000;
     w.flags = 4;
-    spec.samples = {w};
-    TEMP_FILE g(build_s3m(spec).data);
+    recipe.samples = {w};
+    TEMP_FILE g(build_s3m(recipe).data);
     LOADED n(load_s3m_module(g.path.c_str(), 0));
     ASSERT_NE(n.module, nullptr) << module_error_text;
     EXPECT_EQ(n->samples[0].len, 4u);
@@ -595,11 +595,11 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
 
     // Many headers sharing one large sample's data get no more than the
     // file's size between them.
-    S3M_SAMPLE_SPEC big = ramp_sample(4000);
+    S3M_SAMPLE_RECIPE big = ramp_sample(4000);
     big.data_pointer = 0;
     big.length = 0x7FFFFFFF;
-    spec.samples.assign(200, big);
-    TEMP_FILE h(build_s3m(spec).data);
+    recipe.samples.assign(200, big);
+    TEMP_FILE h(build_s3m(recipe).data);
     struct stat st;
     ASSERT_EQ(stat(h.path.c_str(), &st), 0);
     LOADED many(load_s3m_module(h.path.c_str(), 0));
@@ -615,9 +615,9 @@ TEST(S3mLoader, HostilePackedRowsOverrun)
 {
     // 80 row ends (only 64 count), entries for all 32 channels in one row, a
     // channel repeated, and a stream with no row end at all.
-    S3M_SPEC spec;
+    S3M_RECIPE recipe;
     for (int c = 0; c < 32; c++)
-        spec.settings[c] = (uint8_t)(c % 16);
+        recipe.settings[c] = (uint8_t)(c % 16);
     PACKED p0;
     for (int c = 0; c < 32; c++)
         p0.note(c, 0x40, 0);
@@ -625,9 +625,9 @@ TEST(S3mLoader, HostilePackedRowsOverrun)
     PACKED p1;
     for (int i = 0; i < 3000; i++)
         p1.effect(7, 1, 1);
-    spec.orders = {0, 1};
-    spec.patterns = {p0.bytes, p1.bytes};
-    TEMP_FILE f(build_s3m(spec).data);
+    recipe.orders = {0, 1};
+    recipe.patterns = {p0.bytes, p1.bytes};
+    TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
     EXPECT_EQ(m->channel_count, 32);
@@ -639,8 +639,8 @@ TEST(S3mLoader, HostileCountsOnATinyFile)
 {
     // 65535 instruments, patterns and orders promised by a 112-byte file: it
     // loads at once as an empty song, within the table limits.
-    S3M_SPEC spec;
-    BYTES b = build_s3m(spec);
+    S3M_RECIPE recipe;
+    BYTES b = build_s3m(recipe);
     b.put_le16(32, 0xFFFF).put_le16(34, 0xFFFF).put_le16(36, 0xFFFF);
     TEMP_FILE f(b.data);
     auto start = std::chrono::steady_clock::now();
@@ -657,7 +657,7 @@ TEST(S3mLoader, HostileCountsOnATinyFile)
 
     // Cut inside the header: nothing to play, nothing out of bounds.
     for (size_t cut : {0, 20, 40, 60, 95, 97}) {
-        BYTES c = build_s3m(spec);
+        BYTES c = build_s3m(recipe);
         c.data.resize(cut);
         TEMP_FILE g(c.data);
         LOADED n(load_s3m_module(g.path.c_str(), 0));

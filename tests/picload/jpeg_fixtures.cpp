@@ -15,7 +15,7 @@ void pattern_pixels(int x, int y, int components, unsigned char *out)
         out[c] = v[c];
 }
 
-BYTES encode_jpeg(const PICTURE_SPEC &spec, PIXEL_SOURCE source)
+BYTES encode_jpeg(const PICTURE_RECIPE &recipe, PIXEL_SOURCE source)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -24,22 +24,22 @@ BYTES encode_jpeg(const PICTURE_SPEC &spec, PIXEL_SOURCE source)
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = (JDIMENSION)spec.width;
-    cinfo.image_height = (JDIMENSION)spec.height;
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 3 ? JCS_RGB : JCS_CMYK;
+    cinfo.image_width = (JDIMENSION)recipe.width;
+    cinfo.image_height = (JDIMENSION)recipe.height;
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : recipe.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    if (spec.rgb_coded)
+    if (recipe.rgb_coded)
         jpeg_set_colorspace(&cinfo, JCS_RGB);
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+    if (recipe.progressive)
         jpeg_simple_progression(&cinfo);
-    cinfo.restart_in_rows = spec.restart_rows;
+    cinfo.restart_in_rows = recipe.restart_rows;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row((size_t)spec.width * spec.components);
+    std::vector<unsigned char> row((size_t)recipe.width * recipe.components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < spec.width; x++)
-            source(x, (int)cinfo.next_scanline, spec.components, &row[(size_t)x * spec.components]);
+        for (int x = 0; x < recipe.width; x++)
+            source(x, (int)cinfo.next_scanline, recipe.components, &row[(size_t)x * recipe.components]);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }

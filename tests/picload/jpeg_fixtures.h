@@ -9,7 +9,7 @@
 typedef std::vector<unsigned char> BYTES;
 
 // How a test picture is encoded.
-struct PICTURE_SPEC {
+struct PICTURE_RECIPE {
     int width;
     int height;
     int components;          // 1 grey, 3 colour, 4 CMYK
@@ -24,7 +24,7 @@ struct PICTURE_SPEC {
 typedef void (*PIXEL_SOURCE)(int x, int y, int components, unsigned char *out);
 void pattern_pixels(int x, int y, int components, unsigned char *out);
 
-BYTES encode_jpeg(const PICTURE_SPEC &spec, PIXEL_SOURCE source = pattern_pixels);
+BYTES encode_jpeg(const PICTURE_RECIPE &recipe, PIXEL_SOURCE source = pattern_pixels);
 
 // libjpeg's own decode of a JPEG in memory: samples row by row.
 struct DECODED {

@@ -46,7 +46,7 @@ int count_open_files()
     }
     return n;
 }
-const PICTURE_SPEC colour_spec = {45, 29, 3, false, 0, 90, false};
+const PICTURE_RECIPE colour_recipe = {45, 29, 3, false, 0, 90, false};
 
 // The bytes the loader must store for one decoded pixel at a depth.
 uint32_t expected_pixel(int depth, const unsigned char *s, bool grey)
@@ -108,9 +108,9 @@ void expect_matches_reference(BITMAP *bmp, const BYTES &jpeg, int depth, bool gr
 
 TEST_F(JpegLoader, EveryKindOfPictureAtEveryTruecolourDepth)
 {
-    struct CASE { const char *what; PICTURE_SPEC spec; };
+    struct CASE { const char *what; PICTURE_RECIPE recipe; };
     static const CASE cases[] = {
-        {"baseline colour", colour_spec},
+        {"baseline colour", colour_recipe},
         {"progressive colour", {64, 48, 3, true, 0, 80, false}},
         {"greyscale", {33, 17, 1, false, 0, 90, false}},
         {"progressive greyscale", {33, 17, 1, true, 0, 90, false}},
@@ -119,7 +119,7 @@ TEST_F(JpegLoader, EveryKindOfPictureAtEveryTruecolourDepth)
         {"one pixel", {1, 1, 3, false, 0, 90, false}},
     };
     for (const CASE &k : cases) {
-        BYTES jpeg = encode_jpeg(k.spec);
+        BYTES jpeg = encode_jpeg(k.recipe);
         for (int depth : {15, 16, 24, 32}) {
             set_color_depth(depth);
             BITMAP *bmp = load("pic.jpg", jpeg, defaults);
@@ -160,7 +160,7 @@ TEST_F(JpegLoader, ByteOrderOfTruecolourPixels)
 
 TEST_F(JpegLoader, GreyAndScaleAndFastOptions)
 {
-    BYTES colour = encode_jpeg(colour_spec);
+    BYTES colour = encode_jpeg(colour_recipe);
     BYTES grey = encode_jpeg({33, 17, 1, false, 0, 90, false});
     struct CASE { const char *what; const BYTES *jpeg; JPEG_OPTIONS options; bool grey; int scale; bool fast; };
     const CASE cases[] = {
@@ -189,7 +189,7 @@ TEST_F(JpegLoader, GreyAndScaleAndFastOptions)
 
 TEST_F(JpegLoader, FailuresGiveNull)
 {
-    BYTES good = encode_jpeg(colour_spec);
+    BYTES good = encode_jpeg(colour_recipe);
     BYTES finish_error = good;
     // The end marker replaced by a second frame header: every row decodes,
     // then finishing the picture meets the header and fails.
@@ -219,8 +219,8 @@ TEST_F(JpegLoader, FailuresGiveNull)
 
 TEST_F(JpegLoader, TruncatedPictureLoadsWhole)
 {
-    PICTURE_SPEC spec = {64, 64, 3, false, 0, 90, false};
-    BYTES jpeg = encode_jpeg(spec);
+    PICTURE_RECIPE recipe = {64, 64, 3, false, 0, 90, false};
+    BYTES jpeg = encode_jpeg(recipe);
     for (size_t keep : {jpeg.size() / 2, jpeg.size() - 2, (size_t)700}) {
         BYTES cut(jpeg.begin(), jpeg.begin() + keep);
         BITMAP *bmp = load("cut.jpg", cut, defaults);
@@ -284,7 +284,7 @@ TEST_F(JpegLoader, TheGamesBackgroundPictures)
 TEST_F(JpegLoader, GreyPaletteAtEightBits)
 {
     BYTES grey = encode_jpeg({33, 17, 1, false, 0, 90, false});
-    BYTES colour = encode_jpeg(colour_spec);
+    BYTES colour = encode_jpeg(colour_recipe);
     set_color_depth(8);
     for (const BYTES *jpeg : {&grey, &colour}) {
         PALETTE pal;

@@ -22,7 +22,7 @@ std::string bytes_text(const BYTES &b)
 // The seven background pictures, named as the game looks them up.
 std::string make_pictures_datafile()
 {
-    BYTES picture = encode_jpeg(PICTURE_SPEC{640, 480, 3, false, 0, 80, false});
+    BYTES picture = encode_jpeg(PICTURE_RECIPE{640, 480, 3, false, 0, 80, false});
     std::vector<std::string> names;
     for (int i = 0; i < 7; i++) {
         char name[32];

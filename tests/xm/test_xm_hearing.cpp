@@ -12,14 +12,14 @@ namespace {
 // One cycle of a sine wave in 32 frames, looped.
 const int CYCLE = 32;
 
-XM_SAMPLE_SPEC make_sine_sample(bool sixteen_bit)
+XM_SAMPLE_RECIPE make_sine_sample(bool sixteen_bit)
 {
     std::vector<int> values;
     for (int k = 0; k < CYCLE; k++) {
         double s = sin(2 * M_PI * k / CYCLE);
         values.push_back(sixteen_bit ? (int)lround(25000 * s) : (int)lround(100 * s));
     }
-    XM_SAMPLE_SPEC sample;
+    XM_SAMPLE_RECIPE sample;
     sample.data = sixteen_bit ? encode_delta16(values) : encode_delta8(values);
     sample.type = sixteen_bit ? 0x11 : 0x01;
     sample.loop_length = (uint32_t)sample.data.size();
@@ -32,12 +32,12 @@ XM_SAMPLE_SPEC make_sine_sample(bool sixteen_bit)
 // plays the silent sample.
 std::string build_tone_xm(int flags)
 {
-    XM_SPEC spec;
-    spec.name = "xm tone test";
-    spec.channels = 2;
-    spec.flags = flags;
-    spec.patterns.resize(1);
-    XM_PATTERN_SPEC &p = spec.patterns[0];
+    XM_RECIPE recipe;
+    recipe.name = "xm tone test";
+    recipe.channels = 2;
+    recipe.flags = flags;
+    recipe.patterns.resize(1);
+    XM_PATTERN_RECIPE &p = recipe.patterns[0];
     p.rows = 32;
     for (int row = 0; row < 32; row++) {
         std::vector<uint8_t> cell = {0x80};
@@ -53,13 +53,13 @@ std::string build_tone_xm(int flags)
         std::vector<uint8_t> silent = row == 0 ? packed_cell(90, 1, 0, 0, 0) : std::vector<uint8_t>{0x80};
         p.packed.insert(p.packed.end(), silent.begin(), silent.end());
     }
-    XM_INSTRUMENT_SPEC low, high;
+    XM_INSTRUMENT_RECIPE low, high;
     low.samples = {make_sine_sample(false)};
     low.keymap[89] = 7;
     high.samples = {make_sine_sample(true)};
     high.samples[0].relative_note = 12;
-    spec.instruments = {low, high};
-    std::vector<uint8_t> bytes = build_xm_file(spec);
+    recipe.instruments = {low, high};
+    std::vector<uint8_t> bytes = build_xm_file(recipe);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -87,17 +87,17 @@ TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
 // A song of 16 rows at speed 3 (0.96 s) holding one note of instrument 1.
 std::string build_held_note_xm(int note)
 {
-    XM_SPEC spec;
-    spec.channels = 1;
-    spec.speed = 3;
-    spec.patterns.resize(1);
-    spec.patterns[0].rows = 16;
-    spec.patterns[0].packed = packed_cell(note, 1, 0, 0, 0);
-    spec.patterns[0].packed.resize(16, 0x80);
-    XM_INSTRUMENT_SPEC ins;
+    XM_RECIPE recipe;
+    recipe.channels = 1;
+    recipe.speed = 3;
+    recipe.patterns.resize(1);
+    recipe.patterns[0].rows = 16;
+    recipe.patterns[0].packed = packed_cell(note, 1, 0, 0, 0);
+    recipe.patterns[0].packed.resize(16, 0x80);
+    XM_INSTRUMENT_RECIPE ins;
     ins.samples = {make_sine_sample(false)};
-    spec.instruments = {ins};
-    std::vector<uint8_t> bytes = build_xm_file(spec);
+    recipe.instruments = {ins};
+    std::vector<uint8_t> bytes = build_xm_file(recipe);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -12,30 +12,30 @@
 
 namespace {
 
-XM_SAMPLE_SPEC make_sample(const std::vector<int> &values)
+XM_SAMPLE_RECIPE make_sample(const std::vector<int> &values)
 {
-    XM_SAMPLE_SPEC s;
+    XM_SAMPLE_RECIPE s;
     s.data = encode_delta8(values);
     return s;
 }
 
 // One instrument of n small samples whose keymap plays sample `key` everywhere.
-XM_INSTRUMENT_SPEC make_instrument(int samples, int key = 0)
+XM_INSTRUMENT_RECIPE make_instrument(int samples, int key = 0)
 {
-    XM_INSTRUMENT_SPEC ins;
+    XM_INSTRUMENT_RECIPE ins;
     for (int i = 0; i < samples; i++)
         ins.samples.push_back(make_sample({i, i, i}));
     memset(ins.keymap, key, sizeof ins.keymap);
     return ins;
 }
 
-XM_SPEC make_song()
+XM_RECIPE make_song()
 {
-    XM_SPEC spec;
-    spec.patterns.resize(1);
-    spec.patterns[0].rows = 4;
-    spec.instruments.push_back(make_instrument(1));
-    return spec;
+    XM_RECIPE recipe;
+    recipe.patterns.resize(1);
+    recipe.patterns[0].rows = 4;
+    recipe.instruments.push_back(make_instrument(1));
+    return recipe;
 }
 
 KAPLO *load_xm_bytes(const std::vector<uint8_t> &bytes, int offset = 0)
@@ -44,9 +44,9 @@ KAPLO *load_xm_bytes(const std::vector<uint8_t> &bytes, int offset = 0)
     return load_xm_module(file.path.c_str(), offset);
 }
 
-KAPLO *load_xm_spec(const XM_SPEC &spec)
+KAPLO *load_xm_recipe(const XM_RECIPE &recipe)
 {
-    return load_xm_bytes(build_xm_file(spec));
+    return load_xm_bytes(build_xm_file(recipe));
 }
 
 // A loaded module that the player can use safely, or a failed test.
@@ -72,12 +72,12 @@ TEST(XmDetect, SignatureFileAndMissingFile)
 
 TEST(XmLoader, HeaderFields)
 {
-    XM_SPEC spec = make_song();
-    spec.channels = 5;
-    spec.restart = 3;
-    spec.speed = 254;
-    spec.tempo = 201;
-    LOADED m(load_xm_spec(spec));
+    XM_RECIPE recipe = make_song();
+    recipe.channels = 5;
+    recipe.restart = 3;
+    recipe.speed = 254;
+    recipe.tempo = 201;
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(std::string(m->name), "Twenty byte XM name!");
     EXPECT_EQ(m->name[20], 0);
@@ -103,11 +103,11 @@ TEST(XmLoader, FlagsSpeedAndTempoDefaults)
         {3, 31, 255, 5, 31, 255},
     };
     for (auto c : cases) {
-        XM_SPEC spec = make_song();
-        spec.flags = c.flags;
-        spec.speed = c.speed;
-        spec.tempo = c.tempo;
-        LOADED m(load_xm_spec(spec));
+        XM_RECIPE recipe = make_song();
+        recipe.flags = c.flags;
+        recipe.speed = c.speed;
+        recipe.tempo = c.tempo;
+        LOADED m(load_xm_recipe(recipe));
         ASSERT_NE(m.module, nullptr) << module_error_text;
         EXPECT_EQ(m->flags, c.want_flags) << c.flags;
         EXPECT_EQ(m->speed, c.want_speed);
@@ -117,11 +117,11 @@ TEST(XmLoader, FlagsSpeedAndTempoDefaults)
 
 TEST(XmLoader, OrdersNamingMissingPatternsPlayOneExtraEmptyPattern)
 {
-    XM_SPEC spec = make_song();
-    spec.patterns.assign(4, XM_PATTERN_SPEC());
-    spec.orders = {0, 1, 7, 3, 200, 200};
-    spec.song_length = 5;
-    LOADED m(load_xm_spec(spec));
+    XM_RECIPE recipe = make_song();
+    recipe.patterns.assign(4, XM_PATTERN_RECIPE());
+    recipe.orders = {0, 1, 7, 3, 200, 200};
+    recipe.song_length = 5;
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->pattern_count, 5);
     int want[] = {0, 1, 4, 3, 4, 200};
@@ -134,14 +134,14 @@ TEST(XmLoader, OrdersNamingMissingPatternsPlayOneExtraEmptyPattern)
 
 TEST(XmLoader, PatternWithoutPackedDataIsEmpty)
 {
-    XM_SPEC spec = make_song();
-    spec.patterns[0].rows = 32;
-    spec.patterns[0].packed_size = 0;
-    spec.patterns.push_back(XM_PATTERN_SPEC());
-    spec.patterns[1].rows = 2;
-    spec.patterns[1].packed = packed_cell(50, 1, 0, 0, 0);
-    spec.orders = {0, 1};
-    LOADED m(load_xm_spec(spec));
+    XM_RECIPE recipe = make_song();
+    recipe.patterns[0].rows = 32;
+    recipe.patterns[0].packed_size = 0;
+    recipe.patterns.push_back(XM_PATTERN_RECIPE());
+    recipe.patterns[1].rows = 2;
+    recipe.patterns[1].packed = packed_cell(50, 1, 0, 0, 0);
+    recipe.orders = {0, 1};
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->patterns[0].rows, 32);
     for (int i = 0; i < 32 * 2; i++)
@@ -153,11 +153,11 @@ TEST(XmLoader, PatternWithoutPackedDataIsEmpty)
 
 TEST(XmLoader, PackedAndPlainCells)
 {
-    XM_SPEC spec = make_song();
-    spec.instruments.assign(4, make_instrument(1));
-    spec.channels = 2;
-    spec.patterns[0].rows = 4;
-    std::vector<uint8_t> &p = spec.patterns[0].packed;
+    XM_RECIPE recipe = make_song();
+    recipe.instruments.assign(4, make_instrument(1));
+    recipe.channels = 2;
+    recipe.patterns[0].rows = 4;
+    std::vector<uint8_t> &p = recipe.patterns[0].packed;
     auto add = [&](const std::vector<uint8_t> &cell) { p.insert(p.end(), cell.begin(), cell.end()); };
     add(packed_cell(49, 2, 0, 0, 0));           // row 0: note and instrument only
     add(plain_cell(49, 2, 0x30, 0x0A, 0x12));  // volume column and A12
@@ -167,7 +167,7 @@ TEST(XmLoader, PackedAndPlainCells)
     add(packed_cell(97, 5, 0x20, 0, 0));        //        also with key off
     add({0x80});                                // row 3: an empty packed cell
     add(packed_cell(0, 0, 0, 0x0F, 0x06));      //        F06 alone
-    LOADED m(load_xm_spec(spec));
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     struct { int row, track, sample, note, volume, command, param; } want[] = {
         {0, 0, 2, 49, 0, 0, 0},
@@ -193,14 +193,14 @@ TEST(XmLoader, PackedAndPlainCells)
 // rows x channels cells even when the size counts fewer bytes.
 TEST(XmLoader, CellsAreReadByCountNotByPackedSize)
 {
-    XM_SPEC spec = make_song();
-    spec.instruments.clear(); // nothing behind the pattern for the short size to misplace
-    spec.patterns[0].rows = 1;
-    std::vector<uint8_t> &p = spec.patterns[0].packed;
+    XM_RECIPE recipe = make_song();
+    recipe.instruments.clear(); // nothing behind the pattern for the short size to misplace
+    recipe.patterns[0].rows = 1;
+    std::vector<uint8_t> &p = recipe.patterns[0].packed;
     for (const std::vector<uint8_t> &cell : {packed_cell(49, 0, 0, 0, 0), packed_cell(50, 0, 0x40, 0, 0)})
         p.insert(p.end(), cell.begin(), cell.end());
-    spec.patterns[0].packed_size = 2; // the first cell only
-    LOADED m(load_xm_spec(spec));
+    recipe.patterns[0].packed_size = 2; // the first cell only
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(cell_at(m.module, 0, 0, 0).note, 49);
     EXPECT_EQ(cell_at(m.module, 0, 0, 1).note, 50);
@@ -211,14 +211,14 @@ TEST(XmLoader, CellsAreReadByCountNotByPackedSize)
 // with every bit, so each field is -1 (the note a note cut) and the effect none.
 TEST(XmLoader, CellsPastTheFilesEndAreDecodedFromMinusOne)
 {
-    XM_SPEC spec = make_song();
-    spec.instruments.clear();
-    spec.patterns[0].rows = 4;
+    XM_RECIPE recipe = make_song();
+    recipe.instruments.clear();
+    recipe.patterns[0].rows = 4;
     for (int k = 0; k < 8; k++) {
         std::vector<uint8_t> cell = packed_cell(49, 0, 0x30, 0, 0); // 3 bytes
-        spec.patterns[0].packed.insert(spec.patterns[0].packed.end(), cell.begin(), cell.end());
+        recipe.patterns[0].packed.insert(recipe.patterns[0].packed.end(), cell.begin(), cell.end());
     }
-    std::vector<uint8_t> full = build_xm_file(spec);
+    std::vector<uint8_t> full = build_xm_file(recipe);
     const size_t data_start = 60 + 276 + 9;
     ASSERT_EQ(full.size(), data_start + 24);
     struct { size_t cut; int first_past; } cases[] = {{data_start + 6, 2}, {data_start + 0, 0}};
@@ -261,14 +261,14 @@ TEST(XmLoader, EffectTranslation)
         {14, 0xC3, 14, 0xC3}, {14, 0xD2, 14, 0xD2}, {14, 0xE5, 14, 0xE5}, {14, 0xF1, 0, 0},
     };
     const int n = (int)(sizeof cases / sizeof cases[0]);
-    XM_SPEC spec = make_song();
-    spec.channels = 1;
-    spec.patterns[0].rows = n;
+    XM_RECIPE recipe = make_song();
+    recipe.channels = 1;
+    recipe.patterns[0].rows = n;
     for (auto c : cases) {
         std::vector<uint8_t> cell = plain_cell(0, 0, 0, c.type, c.param);
-        spec.patterns[0].packed.insert(spec.patterns[0].packed.end(), cell.begin(), cell.end());
+        recipe.patterns[0].packed.insert(recipe.patterns[0].packed.end(), cell.begin(), cell.end());
     }
-    LOADED m(load_xm_spec(spec));
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     for (int i = 0; i < n; i++) {
         const NOTE_INFO &c = cell_at(m.module, 0, i, 0);
@@ -279,25 +279,25 @@ TEST(XmLoader, EffectTranslation)
 
 TEST(XmLoader, KeymapsNameGlobalSamplesAndTheSilentOne)
 {
-    XM_SPEC spec = make_song();
-    spec.instruments.clear();
-    spec.instruments.push_back(make_instrument(2, 1));   // samples 0, 1
-    spec.instruments.push_back(make_instrument(3, 2));   // samples 2, 3, 4
-    XM_INSTRUMENT_SPEC small = make_instrument(1);       // size 29: empty
+    XM_RECIPE recipe = make_song();
+    recipe.instruments.clear();
+    recipe.instruments.push_back(make_instrument(2, 1));   // samples 0, 1
+    recipe.instruments.push_back(make_instrument(3, 2));   // samples 2, 3, 4
+    XM_INSTRUMENT_RECIPE small = make_instrument(1);       // size 29: empty
     small.size = 29;
     small.samples.clear();
     small.sample_count = 0;
-    spec.instruments.push_back(small);
-    spec.instruments.push_back(make_instrument(0));      // no samples
-    XM_INSTRUMENT_SPEC far = make_instrument(1, 3);      // sample 5; keymap past the module
+    recipe.instruments.push_back(small);
+    recipe.instruments.push_back(make_instrument(0));      // no samples
+    XM_INSTRUMENT_RECIPE far = make_instrument(1, 3);      // sample 5; keymap past the module
     far.keymap[0] = 0;
     far.keymap[1] = 200;
-    spec.instruments.push_back(far);
-    XM_INSTRUMENT_SPEC borrowing = make_instrument(1, 0); // sample 6; one entry names sample 7
+    recipe.instruments.push_back(far);
+    XM_INSTRUMENT_RECIPE borrowing = make_instrument(1, 0); // sample 6; one entry names sample 7
     borrowing.keymap[5] = 1;
-    spec.instruments.push_back(borrowing);
-    spec.instruments.push_back(make_instrument(1));      // sample 7
-    LOADED m(load_xm_spec(spec));
+    recipe.instruments.push_back(borrowing);
+    recipe.instruments.push_back(make_instrument(1));      // sample 7
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     ASSERT_EQ(m->sample_count, 9); // eight and the silent one
     ASSERT_EQ(m->instrument_count, 7);
@@ -320,8 +320,8 @@ TEST(XmLoader, KeymapsNameGlobalSamplesAndTheSilentOne)
 
 TEST(XmLoader, EnvelopesFadeoutAndVibrato)
 {
-    XM_SPEC spec = make_song();
-    XM_INSTRUMENT_SPEC &ins = spec.instruments[0];
+    XM_RECIPE recipe = make_song();
+    XM_INSTRUMENT_RECIPE &ins = recipe.instruments[0];
     ins.volume.points = {{7, 64}, {10, 32}, {30, 0}};
     ins.volume.sustain = 1;
     ins.volume.loop_start = 0;
@@ -337,7 +337,7 @@ TEST(XmLoader, EnvelopesFadeoutAndVibrato)
     ins.vibrato[1] = 2;
     ins.vibrato[2] = 3;
     ins.vibrato[3] = 4;
-    LOADED m(load_xm_spec(spec));
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     const INSTRUMENT_INFO &i = m->instruments[0];
     EXPECT_EQ(i.vol_env_points, 3);
@@ -360,9 +360,9 @@ TEST(XmLoader, EnvelopesFadeoutAndVibrato)
     EXPECT_EQ(m->sample_info[0].vibrato_rate, 4);
 
     // A volume envelope that is on without points gets one point (0, 0).
-    XM_SPEC empty = make_song();
+    XM_RECIPE empty = make_song();
     empty.instruments[0].volume.type = 1;
-    LOADED e(load_xm_spec(empty));
+    LOADED e(load_xm_recipe(empty));
     ASSERT_NE(e.module, nullptr);
     EXPECT_EQ(e->instruments[0].vol_env_points, 1);
     EXPECT_EQ(e->instruments[0].vol_env_values[0], 0);
@@ -371,8 +371,8 @@ TEST(XmLoader, EnvelopesFadeoutAndVibrato)
 
 TEST(XmLoader, EightBitSampleDecodingAndFields)
 {
-    XM_SPEC spec = make_song();
-    XM_SAMPLE_SPEC s;
+    XM_RECIPE recipe = make_song();
+    XM_SAMPLE_RECIPE s;
     s.data = {0x10, 0x10, 0xE0};
     s.volume = 48;
     s.fine_tune = -16;
@@ -381,8 +381,8 @@ TEST(XmLoader, EightBitSampleDecodingAndFields)
     s.type = 0x21; // a forward loop, and a bit that is not kept
     s.loop_start = 1;
     s.loop_length = 2;
-    spec.instruments[0].samples = {s};
-    LOADED m(load_xm_spec(spec));
+    recipe.instruments[0].samples = {s};
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(sample_bytes(m.module, 0, 3), (std::vector<uint8_t>{0x90, 0xA0, 0x80}));
     const SAMPLE_INFO &info = m->sample_info[0];
@@ -407,8 +407,8 @@ TEST(XmLoader, EightBitSampleDecodingAndFields)
 
 TEST(XmLoader, SixteenBitSampleKeepsBytesInItsRecordAndFramesInTheLibrary)
 {
-    XM_SPEC spec = make_song();
-    XM_SAMPLE_SPEC s;
+    XM_RECIPE recipe = make_song();
+    XM_SAMPLE_RECIPE s;
     std::vector<int> values(1000);
     for (int i = 0; i < 1000; i++)
         values[i] = (i * 517) & 0xFFFF;
@@ -419,8 +419,8 @@ TEST(XmLoader, SixteenBitSampleKeepsBytesInItsRecordAndFramesInTheLibrary)
     s.type = 0x10 | 2; // ping-pong
     s.loop_start = 400;
     s.loop_length = 1000;
-    spec.instruments[0].samples = {s};
-    LOADED m(load_xm_spec(spec));
+    recipe.instruments[0].samples = {s};
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->sample_info[0].length, 2000);
     EXPECT_EQ(m->sample_info[0].loop_start, 400);
@@ -444,14 +444,14 @@ TEST(XmLoader, LoopsAreHeldToTheData)
         {10, 20, 0, 10, 30, 0},        // no loop type: points kept, unlooped
     };
     for (auto c : cases) {
-        XM_SPEC spec = make_song();
-        XM_SAMPLE_SPEC s;
+        XM_RECIPE recipe = make_song();
+        XM_SAMPLE_RECIPE s;
         s.data.assign(1000, 1);
         s.loop_start = c.start;
         s.loop_length = c.length;
         s.type = c.type;
-        spec.instruments[0].samples = {s};
-        LOADED m(load_xm_spec(spec));
+        recipe.instruments[0].samples = {s};
+        LOADED m(load_xm_recipe(recipe));
         expect_playable(m.module);
         EXPECT_EQ(m->samples[0].loop_start, c.want_start) << c.start << "+" << c.length;
         EXPECT_EQ(m->samples[0].loop_end, c.want_end) << c.start << "+" << c.length;
@@ -461,15 +461,15 @@ TEST(XmLoader, LoopsAreHeldToTheData)
 
 TEST(XmLoader, SampleLongerThanTheFileHoldsWhatTheFileHas)
 {
-    XM_SPEC spec = make_song();
-    XM_SAMPLE_SPEC s;
+    XM_RECIPE recipe = make_song();
+    XM_SAMPLE_RECIPE s;
     s.data = {0x01, 0x01, 0x01, 0x01};
     s.length = 0x7FFFFFF0;
     s.type = 1;
     s.loop_start = 2;
     s.loop_length = 0x10000;
-    spec.instruments[0].samples = {s};
-    LOADED m(load_xm_spec(spec));
+    recipe.instruments[0].samples = {s};
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->samples[0].len, 4u);
     EXPECT_EQ(sample_bytes(m.module, 0, 4), (std::vector<uint8_t>{0x81, 0x82, 0x83, 0x84}));
@@ -480,9 +480,9 @@ TEST(XmLoader, SampleLongerThanTheFileHoldsWhatTheFileHas)
 
 TEST(XmLoader, ModuleInsideAnUnrealPackage)
 {
-    XM_SPEC spec = make_song();
-    spec.name = "Packaged song name!!";
-    std::vector<uint8_t> module = build_xm_file(spec);
+    XM_RECIPE recipe = make_song();
+    recipe.name = "Packaged song name!!";
+    std::vector<uint8_t> module = build_xm_file(recipe);
     TEMP_FILE package(wrap_in_unreal_package(module, 300));
     EXPECT_EQ(find_xm_in_umx(package.path.c_str()), 300);
     EXPECT_EQ(detect_xm_module(package.path.c_str()), -1);
@@ -548,22 +548,22 @@ TEST(XmLoader, FilesThatCannotBeOpened)
 // and relative note set the pitch, the volume envelope shapes the level.
 TEST(XmLoader, LoadedModulePlaysItsInstruments)
 {
-    XM_SPEC spec = make_song();
-    spec.channels = 1;
-    spec.patterns[0].rows = 3;
-    std::vector<uint8_t> &p = spec.patterns[0].packed;
+    XM_RECIPE recipe = make_song();
+    recipe.channels = 1;
+    recipe.patterns[0].rows = 3;
+    std::vector<uint8_t> &p = recipe.patterns[0].packed;
     for (const std::vector<uint8_t> &cell : {packed_cell(49, 1, 0, 0, 0), packed_cell(61, 1, 0, 0, 0),
                                              packed_cell(97, 0, 0, 0, 0)})
         p.insert(p.end(), cell.begin(), cell.end());
-    XM_INSTRUMENT_SPEC ins = make_instrument(2);
+    XM_INSTRUMENT_RECIPE ins = make_instrument(2);
     memset(ins.keymap + 60, 1, 36);         // notes from C-5 up play the second sample
     ins.samples[0].volume = 32;
     ins.samples[1].fine_tune = 127;
     ins.samples[1].relative_note = -12;
     ins.volume.points = {{0, 64}, {3, 16}};
     ins.volume.type = 1;
-    spec.instruments = {ins};
-    TEMP_FILE file(build_xm_file(spec));
+    recipe.instruments = {ins};
+    TEMP_FILE file(build_xm_file(recipe));
     ASSERT_EQ(install_sound(DIGI_NONE, MIDI_NONE, nullptr), 0);
     ASSERT_EQ(open_music_player(4), 1) << module_error_text;
     LOADED m(load_music_module(file.path.c_str()));
@@ -592,23 +592,23 @@ TEST(XmLoader, LoadedModulePlaysItsInstruments)
 // widths loads as a module the player can use.
 TEST(XmHostile, EveryTruncationLoadsSafely)
 {
-    XM_SPEC spec = make_song();
-    spec.patterns.push_back(XM_PATTERN_SPEC());
-    spec.patterns[1].rows = 3;
+    XM_RECIPE recipe = make_song();
+    recipe.patterns.push_back(XM_PATTERN_RECIPE());
+    recipe.patterns[1].rows = 3;
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 2; c++) {
             std::vector<uint8_t> cell = r % 2 ? plain_cell(49 + r, 1, 0x40, 10, 0x11) : packed_cell(60, 2, 0, 3, 0x20);
-            spec.patterns[1].packed.insert(spec.patterns[1].packed.end(), cell.begin(), cell.end());
+            recipe.patterns[1].packed.insert(recipe.patterns[1].packed.end(), cell.begin(), cell.end());
         }
-    spec.orders = {0, 1, 0};
-    XM_INSTRUMENT_SPEC wide = make_instrument(2);
+    recipe.orders = {0, 1, 0};
+    XM_INSTRUMENT_RECIPE wide = make_instrument(2);
     wide.samples[1].data = encode_delta16({100, 2000, -3000, 4});
     wide.samples[1].type = 0x11;
     wide.samples[1].loop_length = 8;
     wide.volume.points = {{0, 64}, {5, 0}};
     wide.volume.type = 3;
-    spec.instruments.push_back(wide);
-    std::vector<uint8_t> full = build_xm_file(spec);
+    recipe.instruments.push_back(wide);
+    std::vector<uint8_t> full = build_xm_file(recipe);
     for (size_t cut = 0; cut <= full.size(); cut++) {
         KAPLO *m = load_xm_bytes(std::vector<uint8_t>(full.begin(), full.begin() + cut));
         if (cut >= 17) {
@@ -624,35 +624,35 @@ TEST(XmHostile, AbsurdCountsAndLyingSizesLoadQuickly)
 {
     struct CASE {
         const char *what;
-        void (*change)(XM_SPEC &);
+        void (*change)(XM_RECIPE &);
     } cases[] = {
-        {"65535 channels", [](XM_SPEC &s) { s.channels = 0xFFFF; }},
-        {"65535 patterns", [](XM_SPEC &s) { s.pattern_count = 0xFFFF; }},
-        {"65535 instruments", [](XM_SPEC &s) { s.instrument_count = 0xFFFF; }},
-        {"song length 65535", [](XM_SPEC &s) { s.song_length = 0xFFFF; }},
-        {"65535 rows", [](XM_SPEC &s) { s.patterns[0].rows = 0xFFFF; s.patterns[0].packed.assign(5000, 0x80); }},
-        {"0 rows", [](XM_SPEC &s) { s.patterns[0].rows = 0; }},
-        {"header size 0", [](XM_SPEC &s) { s.header_size = 0; }},
-        {"header size 0xFFFFFFFF", [](XM_SPEC &s) { s.header_size = 0xFFFFFFFF; }},
-        {"pattern header length 0", [](XM_SPEC &s) { s.patterns[0].header_length = 0; s.pattern_count = 0xFFFF; }},
-        {"instrument size 0", [](XM_SPEC &s) { s.instruments[0].size = 0; s.instrument_count = 0xFFFF; }},
-        {"instrument size 40 with samples", [](XM_SPEC &s) { s.instruments[0].size = 40; }},
-        {"65535 samples in an instrument", [](XM_SPEC &s) { s.instruments[0].sample_count = 0xFFFF; }},
-        {"packed size past the file", [](XM_SPEC &s) { s.patterns[0].packed_size = 0xFFFF; }},
+        {"65535 channels", [](XM_RECIPE &s) { s.channels = 0xFFFF; }},
+        {"65535 patterns", [](XM_RECIPE &s) { s.pattern_count = 0xFFFF; }},
+        {"65535 instruments", [](XM_RECIPE &s) { s.instrument_count = 0xFFFF; }},
+        {"song length 65535", [](XM_RECIPE &s) { s.song_length = 0xFFFF; }},
+        {"65535 rows", [](XM_RECIPE &s) { s.patterns[0].rows = 0xFFFF; s.patterns[0].packed.assign(5000, 0x80); }},
+        {"0 rows", [](XM_RECIPE &s) { s.patterns[0].rows = 0; }},
+        {"header size 0", [](XM_RECIPE &s) { s.header_size = 0; }},
+        {"header size 0xFFFFFFFF", [](XM_RECIPE &s) { s.header_size = 0xFFFFFFFF; }},
+        {"pattern header length 0", [](XM_RECIPE &s) { s.patterns[0].header_length = 0; s.pattern_count = 0xFFFF; }},
+        {"instrument size 0", [](XM_RECIPE &s) { s.instruments[0].size = 0; s.instrument_count = 0xFFFF; }},
+        {"instrument size 40 with samples", [](XM_RECIPE &s) { s.instruments[0].size = 40; }},
+        {"65535 samples in an instrument", [](XM_RECIPE &s) { s.instruments[0].sample_count = 0xFFFF; }},
+        {"packed size past the file", [](XM_RECIPE &s) { s.patterns[0].packed_size = 0xFFFF; }},
         {"256 patterns of 65535 channels over a long file",
-         [](XM_SPEC &s) {
+         [](XM_RECIPE &s) {
              s.channels = 0xFFFF;
-             s.patterns.assign(256, XM_PATTERN_SPEC());
-             for (XM_PATTERN_SPEC &p : s.patterns) {
+             s.patterns.assign(256, XM_PATTERN_RECIPE());
+             for (XM_PATTERN_RECIPE &p : s.patterns) {
                  p.rows = 256;
                  p.packed = {0x80};
              }
              s.instruments[0].samples[0].data.assign(1 << 20, 0);
          }},
-        {"no patterns, no song", [](XM_SPEC &s) { s.patterns.clear(); s.song_length = 0; }},
+        {"no patterns, no song", [](XM_RECIPE &s) { s.patterns.clear(); s.song_length = 0; }},
         {"envelope indexes past the points",
-         [](XM_SPEC &s) {
-             XM_ENVELOPE_SPEC &e = s.instruments[0].volume;
+         [](XM_RECIPE &s) {
+             XM_ENVELOPE_RECIPE &e = s.instruments[0].volume;
              e.points = {{0, 10}, {4, 20}};
              e.count = 255;
              e.sustain = 250;
@@ -662,10 +662,10 @@ TEST(XmHostile, AbsurdCountsAndLyingSizesLoadQuickly)
          }},
     };
     for (const CASE &c : cases) {
-        XM_SPEC spec = make_song();
-        c.change(spec);
+        XM_RECIPE recipe = make_song();
+        c.change(recipe);
         auto start = std::chrono::steady_clock::now();
-        KAPLO *m = load_xm_spec(spec);
+        KAPLO *m = load_xm_recipe(recipe);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_NE(m, nullptr) << c.what << ": " << module_error_text;
         const char *fault = find_module_fault(m);
@@ -684,9 +684,9 @@ TEST(XmHostile, AbsurdCountsAndLyingSizesLoadQuickly)
 
 TEST(XmHostile, MoreThan256SamplesLoadTheFirst256)
 {
-    XM_SPEC spec = make_song();
-    spec.instruments.assign(20, make_instrument(16, 15));
-    LOADED m(load_xm_spec(spec));
+    XM_RECIPE recipe = make_song();
+    recipe.instruments.assign(20, make_instrument(16, 15));
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->sample_count, 257);
     EXPECT_EQ(m->instruments[15].keymap[0], 255);   // the last sample loaded
@@ -697,15 +697,15 @@ TEST(XmHostile, MoreThan256SamplesLoadTheFirst256)
 
 TEST(XmHostile, ManyChannelsKeepTheFirst64)
 {
-    XM_SPEC spec = make_song();
-    spec.channels = 70;
-    spec.patterns[0].rows = 2;
+    XM_RECIPE recipe = make_song();
+    recipe.channels = 70;
+    recipe.patterns[0].rows = 2;
     for (int r = 0; r < 2; r++)
         for (int c = 0; c < 70; c++) {
             std::vector<uint8_t> cell = packed_cell(1 + c, 1, 0, 0, 0);
-            spec.patterns[0].packed.insert(spec.patterns[0].packed.end(), cell.begin(), cell.end());
+            recipe.patterns[0].packed.insert(recipe.patterns[0].packed.end(), cell.begin(), cell.end());
         }
-    LOADED m(load_xm_spec(spec));
+    LOADED m(load_xm_recipe(recipe));
     expect_playable(m.module);
     EXPECT_EQ(m->channel_count, 64);
     EXPECT_EQ(cell_at(m.module, 0, 0, 63).note, 64);

@@ -28,7 +28,7 @@ void put_text(std::vector<uint8_t> &b, const std::string &s, int n)
         put8(b, i < (int)s.size() ? s[i] : 0);
 }
 
-void put_envelope_points(std::vector<uint8_t> &b, const XM_ENVELOPE_SPEC &e)
+void put_envelope_points(std::vector<uint8_t> &b, const XM_ENVELOPE_RECIPE &e)
 {
     for (int k = 0; k < 12; k++) {
         bool used = k < (int)e.points.size();
@@ -42,7 +42,7 @@ int stored_count(int count, size_t actual)
     return count >= 0 ? count : (int)actual;
 }
 
-void put_instrument(std::vector<uint8_t> &file, const XM_INSTRUMENT_SPEC &ins)
+void put_instrument(std::vector<uint8_t> &file, const XM_INSTRUMENT_RECIPE &ins)
 {
     int samples = stored_count(ins.sample_count, ins.samples.size());
     int64_t size = ins.size >= 0 ? ins.size : (samples > 0 ? 263 : 29);
@@ -71,7 +71,7 @@ void put_instrument(std::vector<uint8_t> &file, const XM_INSTRUMENT_SPEC &ins)
     if ((int64_t)h.size() < size)
         h.resize((size_t)size, 0);
     file.insert(file.end(), h.begin(), h.begin() + (size_t)size);
-    for (const XM_SAMPLE_SPEC &s : ins.samples) {
+    for (const XM_SAMPLE_RECIPE &s : ins.samples) {
         put32(file, (uint32_t)(s.length >= 0 ? s.length : (int64_t)s.data.size()));
         put32(file, s.loop_start);
         put32(file, s.loop_length);
@@ -83,39 +83,39 @@ void put_instrument(std::vector<uint8_t> &file, const XM_INSTRUMENT_SPEC &ins)
         put8(file, 0);
         put_text(file, "sample", 22);
     }
-    for (const XM_SAMPLE_SPEC &s : ins.samples)
+    for (const XM_SAMPLE_RECIPE &s : ins.samples)
         file.insert(file.end(), s.data.begin(), s.data.end());
 }
 
 } // namespace
 
-std::vector<uint8_t> build_xm_file(const XM_SPEC &spec)
+std::vector<uint8_t> build_xm_file(const XM_RECIPE &recipe)
 {
     std::vector<uint8_t> b;
     put_text(b, "Extended Module: ", 17);
-    put_text(b, spec.name, 20);
+    put_text(b, recipe.name, 20);
     put8(b, 0x1A);
     put_text(b, "Zelto test tracker", 20);
     put16(b, 0x0104);
     size_t header_start = b.size();
-    put32(b, spec.header_size);
-    put16(b, stored_count(spec.song_length, spec.orders.size()));
-    put16(b, spec.restart);
-    put16(b, spec.channels);
-    put16(b, stored_count(spec.pattern_count, spec.patterns.size()));
-    put16(b, stored_count(spec.instrument_count, spec.instruments.size()));
-    put16(b, spec.flags);
-    put16(b, spec.speed);
-    put16(b, spec.tempo);
+    put32(b, recipe.header_size);
+    put16(b, stored_count(recipe.song_length, recipe.orders.size()));
+    put16(b, recipe.restart);
+    put16(b, recipe.channels);
+    put16(b, stored_count(recipe.pattern_count, recipe.patterns.size()));
+    put16(b, stored_count(recipe.instrument_count, recipe.instruments.size()));
+    put16(b, recipe.flags);
+    put16(b, recipe.speed);
+    put16(b, recipe.tempo);
     for (int i = 0; i < 256; i++)
-        put8(b, i < (int)spec.orders.size() ? spec.orders[i] : 0);
+        put8(b, i < (int)recipe.orders.size() ? recipe.orders[i] : 0);
     // The patterns start where the header size says (a size far beyond any
     // header leaves them behind the order table, where it does not look).
-    size_t first_pattern = header_start + spec.header_size;
-    if (spec.header_size > 65536)
+    size_t first_pattern = header_start + recipe.header_size;
+    if (recipe.header_size > 65536)
         first_pattern = b.size();
     b.resize(first_pattern, 0);
-    for (const XM_PATTERN_SPEC &p : spec.patterns) {
+    for (const XM_PATTERN_RECIPE &p : recipe.patterns) {
         size_t start = b.size();
         put32(b, p.header_length);
         put8(b, 0);
@@ -124,7 +124,7 @@ std::vector<uint8_t> build_xm_file(const XM_SPEC &spec)
         b.resize(start + p.header_length, 0);
         b.insert(b.end(), p.packed.begin(), p.packed.end());
     }
-    for (const XM_INSTRUMENT_SPEC &ins : spec.instruments)
+    for (const XM_INSTRUMENT_RECIPE &ins : recipe.instruments)
         put_instrument(b, ins);
     return b;
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-struct XM_SAMPLE_SPEC {
+struct XM_SAMPLE_RECIPE {
     std::vector<uint8_t> data;   // stored (delta-coded) bytes
     int64_t length = -1;         // stored length in bytes; -1 takes the data's size
     uint32_t loop_start = 0;
@@ -19,7 +19,7 @@ struct XM_SAMPLE_SPEC {
     int relative_note = 0;       // signed
 };
 
-struct XM_ENVELOPE_SPEC {
+struct XM_ENVELOPE_RECIPE {
     std::vector<std::pair<int, int>> points;  // (position, value), at most 12 written
     int count = -1;              // stored point count; -1 takes the points' number
     int sustain = 0;
@@ -28,24 +28,24 @@ struct XM_ENVELOPE_SPEC {
     int type = 0;                // bit 0 on, bit 1 sustain, bit 2 loop
 };
 
-struct XM_INSTRUMENT_SPEC {
-    std::vector<XM_SAMPLE_SPEC> samples;
+struct XM_INSTRUMENT_RECIPE {
+    std::vector<XM_SAMPLE_RECIPE> samples;
     int sample_count = -1;       // stored number of samples; -1 takes the samples' number
     int64_t size = -1;           // stored header size; -1: 263 with samples, 29 without
     uint8_t keymap[96] = {};
-    XM_ENVELOPE_SPEC volume, panning;
+    XM_ENVELOPE_RECIPE volume, panning;
     uint8_t vibrato[4] = {};     // type, sweep, depth, rate
     int fadeout = 0;
 };
 
-struct XM_PATTERN_SPEC {
+struct XM_PATTERN_RECIPE {
     int rows = 64;
     std::vector<uint8_t> packed;
     int packed_size = -1;        // -1 takes the packed bytes' number
     uint32_t header_length = 9;
 };
 
-struct XM_SPEC {
+struct XM_RECIPE {
     std::string name = "Twenty byte XM name!";
     uint32_t header_size = 276;
     std::vector<int> orders = {0};
@@ -57,12 +57,12 @@ struct XM_SPEC {
     int flags = 1;
     int speed = 6;
     int tempo = 125;
-    std::vector<XM_PATTERN_SPEC> patterns;
-    std::vector<XM_INSTRUMENT_SPEC> instruments;
+    std::vector<XM_PATTERN_RECIPE> patterns;
+    std::vector<XM_INSTRUMENT_RECIPE> instruments;
 };
 
 // The file image of a specified module.
-std::vector<uint8_t> build_xm_file(const XM_SPEC &spec);
+std::vector<uint8_t> build_xm_file(const XM_RECIPE &recipe);
 
 // Delta-codes sample values as XM stores them.
 std::vector<uint8_t> encode_delta8(const std::vector<int> &values);

@@ -41,12 +41,12 @@ static double get_harmonic(TONE_SHAPE shape, int k) {
   return 0.0;
 }
 
-SONG_INSTRUMENT make_tone(const char *name, const TONE_SPEC &spec) {
-  const int cycle = spec.cycle;
-  const int top = std::min(spec.harmonics, cycle / 2 - 1);
+SONG_INSTRUMENT make_tone(const char *name, const TONE_RECIPE &recipe) {
+  const int cycle = recipe.cycle;
+  const int top = std::min(recipe.harmonics, cycle / 2 - 1);
   // Periods before the loop: long enough for the attack and the decay.
-  double period_s = cycle / spec.rate;
-  int periods = (int)std::ceil((spec.attack_s + 3.0 * spec.decay_s) / period_s);
+  double period_s = cycle / recipe.rate;
+  int periods = (int)std::ceil((recipe.attack_s + 3.0 * recipe.decay_s) / period_s);
   periods = std::max(1, std::min(periods, 1500));
   std::vector<double> w;
   w.reserve((periods + 1) * cycle);
@@ -54,15 +54,15 @@ SONG_INSTRUMENT make_tone(const char *name, const TONE_SPEC &spec) {
     // The last period is the loop: its spectrum and level are those the decay settles on.
     double t = p < periods ? p * period_s : periods * period_s;
     double level;
-    if (t < spec.attack_s)
-      level = t / spec.attack_s;
+    if (t < recipe.attack_s)
+      level = t / recipe.attack_s;
     else
-      level = spec.sustain + (1.0 - spec.sustain) * std::exp(-(t - spec.attack_s) / spec.decay_s);
+      level = recipe.sustain + (1.0 - recipe.sustain) * std::exp(-(t - recipe.attack_s) / recipe.decay_s);
     for (int i = 0; i < cycle; i++) {
       double x = 2 * PI * i / cycle, v = 0;
       for (int k = 1; k <= top; k++) {
-        double fall = std::exp(-spec.brightness_fall * t * (k - 1) / 8.0);
-        v += get_harmonic(spec.shape, k) * fall * std::sin(k * x);
+        double fall = std::exp(-recipe.brightness_fall * t * (k - 1) / 8.0);
+        v += get_harmonic(recipe.shape, k) * fall * std::sin(k * x);
       }
       w.push_back(v * level);
     }

@@ -6,7 +6,7 @@
 // note, a 32-frame tone sounds that note; a 64-frame one sounds an octave lower.
 enum TONE_SHAPE { TONE_SAW, TONE_SQUARE, TONE_PULSE, TONE_TRIANGLE, TONE_ORGAN };
 
-struct TONE_SPEC {
+struct TONE_RECIPE {
   TONE_SHAPE shape;
   int cycle;           // frames per period: 32 or 64
   int harmonics;       // highest harmonic at the start
@@ -17,7 +17,7 @@ struct TONE_SPEC {
   double rate;         // the rate the tone is meant to be played at, for the timing above
 };
 
-SONG_INSTRUMENT make_tone(const char *name, const TONE_SPEC &spec);
+SONG_INSTRUMENT make_tone(const char *name, const TONE_RECIPE &recipe);
 // A plucked string (a delay line fed with noise and smoothed), unlooped.
 SONG_INSTRUMENT make_pluck(const char *name, int cycle, double seconds, double rate);
 
