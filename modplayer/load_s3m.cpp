@@ -3,7 +3,6 @@
 #include "modfile.h"
 #include "playstate.h"
 
-#include <climits>
 #include <cstring>
 
 // Channel settings and channel-to-track map of the file being loaded.
@@ -146,7 +145,7 @@ static void convert_s3m_effect(int32_t *command, int32_t *param)
 // Reads packed pattern bytes with a budget; -1 at the end of the file or of
 // the budget, so a damaged stream can never run on.
 struct S3M_PATTERN_READER {
-    PACKFILE *file;
+    MODULE_READER *file;
     int left;
 };
 
@@ -155,7 +154,7 @@ static int read_pattern_byte(S3M_PATTERN_READER *reader)
     if (reader->left <= 0)
         return -1;
     reader->left--;
-    int c = read_module_byte(reader->file);
+    int c = read_reader_byte(reader->file);
     if (c < 0)
         reader->left = 0;
     return c;
@@ -166,7 +165,7 @@ static int read_pattern_byte(S3M_PATTERN_READER *reader)
 // cell and are dropped); marking, every entry goes to the scratch cell and
 // its channel, when enabled, is marked in s3m_channel_map. A stream that ends
 // early keeps the rows decoded so far.
-static void walk_s3m_pattern(PACKFILE *file, KAPLO *module, NOTE_INFO *cells, int tracks, bool marking)
+static void walk_s3m_pattern(MODULE_READER *file, KAPLO *module, NOTE_INFO *cells, int tracks, bool marking)
 {
     S3M_PATTERN_READER reader = {file, S3M_MAX_PACKED_PATTERN};
     NOTE_INFO scratch;
@@ -203,41 +202,20 @@ static void walk_s3m_pattern(PACKFILE *file, KAPLO *module, NOTE_INFO *cells, in
 }
 
 // Marks, in s3m_channel_map, the enabled channels one packed pattern uses.
-static void scan_s3m_pattern_channels(PACKFILE *file, KAPLO *module)
+static void scan_s3m_pattern_channels(MODULE_READER *file, KAPLO *module)
 {
     walk_s3m_pattern(file, module, nullptr, 0, true);
 }
 
 // Decodes one packed pattern into a cell grid of the given number of tracks.
-static void read_s3m_pattern(PACKFILE *file, KAPLO *module, NOTE_INFO *cells, int tracks)
+static void read_s3m_pattern(MODULE_READER *file, KAPLO *module, NOTE_INFO *cells, int tracks)
 {
     walk_s3m_pattern(file, module, cells, tracks, false);
 }
 
-// The number of bytes the file holds from the module start on.
-static long long measure_module_size(const char *path, int offset)
-{
-    PACKFILE *file = open_module_file(path, "rb");
-    if (!file)
-        return 0;
-    long long size = 0;
-    if (skip_module_bytes(file, offset) == 0) {
-        static char chunk[65536];
-        int got;
-        while ((got = read_module_bytes(chunk, sizeof chunk, file)) > 0 && size < INT_MAX)
-            size += got;
-    }
-    close_module_file(file);
-    return size < INT_MAX ? size : INT_MAX;
-}
-
 // Everything one load needs besides the module itself.
 struct S3M_LOAD {
-    const char *path;
-    PACKFILE *file;
-    int offset;            // module start in the file
-    long long size;        // bytes from the module start to the end of the file
-    long long data_budget; // sample bytes still allowed: never more than the file holds
+    MODULE_READER reader;
     int sample_format;     // 1: signed data
     int default_pan_flag;
     int stored_patterns;   // patterns whose parapointers are kept
@@ -250,15 +228,10 @@ struct S3M_LOAD {
 // cannot be opened again.
 static int seek_s3m_position(S3M_LOAD *load, long long position)
 {
-    if (position < 0 || position >= load->size || load->offset + position > INT_MAX) {
-        close_module_file(load->file);
-        load->file = nullptr;
-        return 1;
-    }
-    if (reopen_module_file_at(&load->file, load->path, (int)(load->offset + position)) != 0
-        && !load->file)
+    MODULE_READER *r = &load->reader;
+    if (seek_module_reader(r, position) < 0)
         return -1;
-    return 0;
+    return (position < 0 || position >= r->size || !r->file) ? 1 : 0;
 }
 
 // Why a step of the load failed.
@@ -268,7 +241,7 @@ static KAPLO *fail_s3m_load(S3M_LOAD *load, KAPLO *module, const char *message)
 {
     write_module_error("%s", message);
     free(load->parapointers);
-    close_module_file(load->file);
+    close_module_reader(&load->reader);
     free_music_module(module);
     return nullptr;
 }
@@ -277,7 +250,7 @@ static KAPLO *fail_s3m_reopen(S3M_LOAD *load, KAPLO *module)
 {
     free(load->parapointers);
     free_music_module(module);
-    write_module_error("Unable to open %s", load->path);
+    write_module_error("Unable to open %s", load->reader.path);
     return nullptr;
 }
 
@@ -296,13 +269,13 @@ static void hold_s3m_sample_loop(SAMPLE_INFO *info, SAMPLE *sample)
 static void read_s3m_sample_data(S3M_LOAD *load, unsigned char *data, int frames, int sixteen_bit)
 {
     if (!sixteen_bit) {
-        read_module_bytes(data, frames, load->file);
+        read_reader_block(&load->reader, data, frames);
     } else {
         // Keep the high byte of each little-endian word.
-        unsigned char words[4096];
+        unsigned char words[8192];
         for (int done = 0; done < frames;) {
-            int n = frames - done < 2048 ? frames - done : 2048;
-            int got = read_module_bytes(words, n * 2, load->file);
+            int n = frames - done < 4096 ? frames - done : 4096;
+            int got = read_reader_block(&load->reader, words, n * 2);
             for (int i = 0; i < n; i++)
                 data[done + i] = 2 * i + 1 < got ? words[2 * i + 1] : 0xFF;
             done += n;
@@ -318,28 +291,30 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
 {
     SAMPLE_INFO *info = &module->sample_info[i];
     SAMPLE *sample = &module->samples[i];
+    MODULE_READER *r = &load->reader;
     if (seek_s3m_position(load, load->parapointers[i]) < 0)
         return S3M_NO_REOPEN;
-    int type = read_module_byte(load->file);
+    int type = read_reader_byte(r);
     if (type != 1) {
         sample->data = alloc_zeroed(0);
         return sample->data ? 0 : S3M_NO_MEMORY;
     }
-    skip_module_bytes(load->file, 12);
-    int pointer_high = read_module_byte(load->file);
-    int pointer_low = read_le_u16(load->file);
-    uint32_t length = (uint32_t)read_le_u32(load->file);
-    uint32_t loop_start = (uint32_t)read_le_u32(load->file);
-    uint32_t loop_end = (uint32_t)read_le_u32(load->file);
-    int volume = read_module_byte(load->file);
-    read_module_byte(load->file);
-    read_module_byte(load->file);
-    int flags = read_module_byte(load->file);
-    int rate = read_le_u32(load->file);
-    skip_module_bytes(load->file, 12);
-    skip_module_bytes(load->file, 28);
+    if (seek_module_reader(r, r->at + 12) < 0) // file name
+        return S3M_NO_REOPEN;
+    int pointer_high = read_reader_byte(r);
+    int pointer_low = read_reader_le_u16(r);
+    uint32_t length = (uint32_t)read_reader_le_u32(r);
+    uint32_t loop_start = (uint32_t)read_reader_le_u32(r);
+    uint32_t loop_end = (uint32_t)read_reader_le_u32(r);
+    int volume = read_reader_byte(r);
+    read_reader_byte(r);
+    read_reader_byte(r);
+    int flags = read_reader_byte(r);
+    int rate = read_reader_le_u32(r);
+    if (seek_module_reader(r, r->at + 12 + 28) < 0) // tracker scratch and sample name
+        return S3M_NO_REOPEN;
     char signature[4] = {0, 0, 0, 0};
-    read_module_bytes(signature, 4, load->file);
+    read_reader_block(r, signature, 4);
 
     info->length = (int32_t)length;
     info->loop_start = (int32_t)loop_start;
@@ -356,26 +331,24 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
     sample->loop_end = loop_end;
 
     // The data lies at 16 x the data pointer; a sample can hold no more
-    // frames than the file has bytes for there.
+    // frames than the file has bytes for there. Each sample is held to its
+    // own data only: instruments that share one block all load it whole.
     long long position = -1;
     long long frames = 0;
     int sixteen_bit = flags >= 0 && (flags & 4);
     if (memcmp(signature, "SCRS", 4) == 0 && pointer_high >= 0 && pointer_low >= 0) {
         position = 16LL * (pointer_high * 65536LL + pointer_low);
-        long long available = position < load->size ? (load->size - position) / (sixteen_bit ? 2 : 1) : 0;
+        long long available = position < r->size ? (r->size - position) / (sixteen_bit ? 2 : 1) : 0;
         frames = length;
         if (frames > available)
             frames = available;
-        if (frames > load->data_budget)
-            frames = load->data_budget;
-        load->data_budget -= frames;
     }
     sample->data = alloc_zeroed((int)frames);
     if (!sample->data)
         return S3M_NO_MEMORY;
     if (position < 0) {
-        // No "SCRS": the sample keeps its volume and rate but has no data.
-        sample->loop_start = sample->loop_end = 0;
+        // No "SCRS": the sample keeps its volume, rate and loop points but
+        // has no data, and never loops.
         return 0;
     }
     if (frames > 0) {
@@ -406,7 +379,7 @@ static int map_s3m_channels(S3M_LOAD *load, KAPLO *module, int sample_count)
             if (seek < 0)
                 return -1;
             if (seek == 0)
-                scan_s3m_pattern_channels(load->file, module);
+                scan_s3m_pattern_channels(&load->reader, module);
         }
     }
     module->channel_count = 0;
@@ -429,25 +402,20 @@ KAPLO *load_s3m_module(const char *path, int offset)
 {
     S3M_LOAD load;
     memset(&load, 0, sizeof load);
-    load.path = path;
-    load.offset = offset;
-    load.file = offset < 0 ? nullptr : open_module_file(path, "rb");
-    if (!load.file) {
+    MODULE_READER *r = &load.reader;
+    if (open_module_reader(r, path, offset) != 0) {
         write_module_error("Unable to open %s", path);
         return nullptr;
     }
     KAPLO *module = (KAPLO *)alloc_zeroed(sizeof(KAPLO));
     if (!module)
         return fail_s3m_load(&load, nullptr, "Unable to allocate enough memory for KAPLO structure");
-    load.size = measure_module_size(path, offset);
-    load.data_budget = load.size;
 
-    skip_module_bytes(load.file, offset);
-    read_module_bytes(module->name, 28, load.file);
-    skip_module_bytes(load.file, 4);
-    int order_count = read_le_u16(load.file);
-    int instrument_count = read_le_u16(load.file);
-    int pattern_count = read_le_u16(load.file);
+    read_reader_block(r, module->name, 28);
+    read_reader_le_u32(r); // end-of-text byte, file type and two reserved bytes
+    int order_count = read_reader_le_u16(r);
+    int instrument_count = read_reader_le_u16(r);
+    int pattern_count = read_reader_le_u16(r);
     if (order_count < 0)
         order_count = 0;
     if (instrument_count < 0)
@@ -465,20 +433,23 @@ KAPLO *load_s3m_module(const char *path, int offset)
     if (!module->sample_info || !module->samples)
         return fail_s3m_load(&load, module, "Unable to allocate enough memory for SAMPLE or SAMPLE_INFO");
 
-    read_le_u16(load.file); // flags
-    read_le_u16(load.file); // tracker version
-    load.sample_format = read_le_u16(load.file);
-    skip_module_bytes(load.file, 4);
-    int global_volume = read_module_byte(load.file);
-    int speed = read_module_byte(load.file);
-    int tempo = read_module_byte(load.file);
-    read_module_byte(load.file); // master volume
-    read_module_byte(load.file); // click removal
-    load.default_pan_flag = read_module_byte(load.file);
-    skip_module_bytes(load.file, 10);
+    read_reader_le_u16(r); // flags
+    read_reader_le_u16(r); // tracker version
+    load.sample_format = read_reader_le_u16(r);
+    read_reader_le_u32(r); // "SCRM"
+    int global_volume = read_reader_byte(r);
+    int speed = read_reader_byte(r);
+    int tempo = read_reader_byte(r);
+    read_reader_byte(r); // master volume
+    read_reader_byte(r); // click removal
+    load.default_pan_flag = read_reader_byte(r);
+    unsigned char reserved[10];
+    read_reader_block(r, reserved, 10);
     // Settings the file does not hold read as 255: no channel.
+    unsigned char settings[32];
+    int settings_read = read_reader_block(r, settings, 32);
     memset(s3m_channel_settings, 255, sizeof s3m_channel_settings);
-    read_module_bytes(s3m_channel_settings, 32, load.file);
+    memcpy(s3m_channel_settings, settings, (size_t)settings_read);
     module->global_volume = global_volume < 0 ? 0 : global_volume;
     module->speed = speed > 0 ? speed : 6;
     module->tempo = tempo > 0 ? tempo : 125;
@@ -487,7 +458,7 @@ KAPLO *load_s3m_module(const char *path, int offset)
     // and 255 markers are dropped and the first 256 entries kept.
     int kept = 0;
     for (int i = 0; i < order_count; i++) {
-        int entry = read_module_byte(load.file);
+        int entry = read_reader_byte(r);
         if (entry >= 0 && entry < 254 && kept < 256)
             module->orders[kept++] = entry;
     }
@@ -498,17 +469,17 @@ KAPLO *load_s3m_module(const char *path, int offset)
     // All parapointers are read so that the default pans behind them are
     // found; only those of the samples and patterns kept are stored.
     for (int i = 0; i < instrument_count; i++) {
-        int pointer = read_le_u16(load.file);
+        int pointer = read_reader_le_u16(r);
         if (i < sample_count)
             load.parapointers[i] = pointer < 0 ? -1 : pointer * 16;
     }
     for (int i = 0; i < pattern_count; i++) {
-        int pointer = read_le_u16(load.file);
+        int pointer = read_reader_le_u16(r);
         if (i < load.stored_patterns)
             load.parapointers[sample_count + i] = pointer < 0 ? -1 : pointer * 16;
     }
     if (load.default_pan_flag == S3M_DEFAULT_PAN_FLAG)
-        read_module_bytes(load.default_pans, 32, load.file);
+        read_reader_block(r, load.default_pans, 32);
 
     for (int i = 0; i < sample_count; i++) {
         int result = read_s3m_sample(&load, module, i);
@@ -540,11 +511,11 @@ KAPLO *load_s3m_module(const char *path, int offset)
         if (seek < 0)
             return fail_s3m_reopen(&load, module);
         if (seek == 0)
-            read_s3m_pattern(load.file, module, module->patterns[p].notes, module->channel_count);
+            read_s3m_pattern(r, module, module->patterns[p].notes, module->channel_count);
     }
 
     free(load.parapointers);
-    close_module_file(load.file);
+    close_module_reader(r);
     lock_module_samples(module);
     return module;
 }

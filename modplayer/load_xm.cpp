@@ -148,69 +148,6 @@ int describe_xm_module(const char *path, int offset, MODULE_SUMMARY *out)
     return describe_module_name(path, offset, out, &plain, &packaged, XM_TAG_SIZE, XM_NAME_SIZE);
 }
 
-// ---- Reading at positions counted from the module start ----
-
-// The file being loaded. Packed files only move forward, so the reader keeps
-// its position and opens the file again only to go back; a position outside
-// the file closes it, and its reads then give -1 (or zeros for blocks).
-struct XM_READER {
-    const char *path;
-    PACKFILE *file;
-    int offset;       // module start in the file
-    long long size;   // bytes from the module start to the end of the file
-    long long at;     // position of the next byte read, from the module start
-};
-
-// Moves to a position. 0 on success (also for a position outside the file,
-// whose reads then give nothing); -1 when the file cannot be opened again.
-static int seek_xm_position(XM_READER *r, long long position)
-{
-    if (position < 0 || position >= r->size || r->offset + position > INT_MAX) {
-        close_module_file(r->file);
-        r->file = nullptr;
-        r->at = position;
-        return 0;
-    }
-    if (r->file && position >= r->at) {
-        long long gap = position - r->at;
-        if (gap == 0 || skip_module_bytes(r->file, (int)gap) == 0) {
-            r->at = position;
-            return 0;
-        }
-    }
-    r->at = position;
-    if (reopen_module_file_at(&r->file, r->path, (int)(r->offset + position)) != 0 && !r->file)
-        return -1;
-    return 0;
-}
-
-static int read_xm_byte(XM_READER *r)
-{
-    r->at += 1;
-    return read_module_byte(r->file);
-}
-
-static int read_xm_u16(XM_READER *r)
-{
-    r->at += 2;
-    return read_le_u16(r->file);
-}
-
-static int read_xm_u32(XM_READER *r)
-{
-    r->at += 4;
-    return read_le_u32(r->file);
-}
-
-// Reads n bytes into a block; bytes the file does not hold are zero.
-static void read_xm_block(XM_READER *r, unsigned char *block, int n)
-{
-    memset(block, 0, n);
-    r->at += n;
-    if (r->file)
-        read_module_bytes(block, n, r->file);
-}
-
 static int get_block_u16(const unsigned char *b, int at)
 {
     return b[at] | b[at + 1] << 8;
@@ -227,15 +164,15 @@ enum { XM_OK = 0, XM_NO_MEMORY = -1, XM_NO_REOPEN = -2 };
 // ---- Patterns ----
 
 // The next byte of a cell; with no reader, a byte past the file's end.
-static int read_cell_byte(XM_READER *r)
+static int read_cell_byte(MODULE_READER *r)
 {
-    return r ? read_xm_byte(r) : -1;
+    return r ? read_reader_byte(r) : -1;
 }
 
 // Decodes one packed cell from the file's current position into a NOTE_INFO
 // (with no reader: as read past the file's end). Bytes the file does not hold
 // read as -1, and the cell is decoded from them as from any other byte.
-static void read_xm_cell(const KAPLO *module, XM_READER *r, NOTE_INFO *cell)
+static void read_xm_cell(const KAPLO *module, MODULE_READER *r, NOTE_INFO *cell)
 {
     int b = read_cell_byte(r);
     int note = 0, instrument = 0, volume = 0, command = 0, param = 0;
@@ -282,7 +219,7 @@ static void read_xm_cell(const KAPLO *module, XM_READER *r, NOTE_INFO *cell)
 // may claim 65535 channels in each of 256 patterns and make every pattern
 // read to the file's end), every later cell reads as past the end, so the
 // kept ones left are filled with that cell at once.
-static void read_xm_pattern(const KAPLO *module, XM_READER *r, PATTERN_INFO *pattern, int stored_rows,
+static void read_xm_pattern(const KAPLO *module, MODULE_READER *r, PATTERN_INFO *pattern, int stored_rows,
                             int stored_channels, long long *budget)
 {
     NOTE_INFO scratch;
@@ -325,7 +262,7 @@ struct XMWAV {
 
 // Undoes the delta coding of frames stored values into unsigned 8-bit data;
 // 16-bit values keep their high byte.
-static void decode_xm_sample(XM_READER *r, unsigned char *data, int frames, int sixteen_bit)
+static void decode_xm_sample(MODULE_READER *r, unsigned char *data, int frames, int sixteen_bit)
 {
     unsigned char chunk[4096];
     int step = sixteen_bit ? 2 : 1;
@@ -333,7 +270,7 @@ static void decode_xm_sample(XM_READER *r, unsigned char *data, int frames, int 
     unsigned sum = 0;
     for (int done = 0; done < frames;) {
         int n = frames - done < per_chunk ? frames - done : per_chunk;
-        read_xm_block(r, chunk, n * step);
+        read_reader_block(r, chunk, n * step);
         for (int i = 0; i < n; i++) {
             if (sixteen_bit) {
                 sum = (sum + get_block_u16(chunk, 2 * i)) & 0xFFFF;
@@ -361,7 +298,7 @@ static void set_library_sample(SAMPLE *sample, long long frames, long long loop_
 
 // Fills sample i's records from its header; the data it can hold are the
 // bytes the file has from its data offset on. XM_OK, XM_NO_MEMORY or XM_NO_REOPEN.
-static int build_xm_sample(XM_READER *r, KAPLO *module, int i, const XMWAV *wav, long long data_offset)
+static int build_xm_sample(MODULE_READER *r, KAPLO *module, int i, const XMWAV *wav, long long data_offset)
 {
     int sixteen_bit = (wav->type & 0x10) != 0;
     long long available = data_offset < r->size ? r->size - data_offset : 0;
@@ -401,7 +338,7 @@ static int build_xm_sample(XM_READER *r, KAPLO *module, int i, const XMWAV *wav,
         return XM_NO_MEMORY;
     module->samples[i].data = data;
     if (frames > 0) {
-        if (seek_xm_position(r, data_offset) < 0)
+        if (seek_module_reader(r, data_offset) < 0)
             return XM_NO_REOPEN;
         decode_xm_sample(r, data, (int)frames, sixteen_bit);
     }
@@ -458,7 +395,7 @@ static void fill_xm_instrument(INSTRUMENT_INFO *ins, const unsigned char *h, lon
 // ---- The load ----
 
 struct XM_LOAD {
-    XM_READER reader;
+    MODULE_READER reader;
     XMWAV *wav;            // XM_MAX_SAMPLES headers
     long long *offsets;    // their data offsets from the module start
     long long sample_total; // samples of all instruments, loaded or not
@@ -470,7 +407,7 @@ static KAPLO *fail_xm_load(XM_LOAD *load, KAPLO *module, const char *message)
     write_module_error("%s", message);
     free(load->wav);
     free(load->offsets);
-    close_module_file(load->reader.file);
+    close_module_reader(&load->reader);
     free_music_module(module);
     return nullptr;
 }
@@ -479,7 +416,7 @@ static KAPLO *fail_xm_reopen(XM_LOAD *load, KAPLO *module)
 {
     free(load->wav);
     free(load->offsets);
-    close_module_file(load->reader.file);
+    close_module_reader(&load->reader);
     free_music_module(module);
     write_module_error("Unable to open %s", load->reader.path);
     return nullptr;
@@ -489,18 +426,18 @@ static KAPLO *fail_xm_reopen(XM_LOAD *load, KAPLO *module)
 static int read_xm_patterns(XM_LOAD *load, KAPLO *module, int stored_patterns, int stored_channels,
                             long long *position)
 {
-    XM_READER *r = &load->reader;
+    MODULE_READER *r = &load->reader;
     for (int p = 0; p < stored_patterns; p++) {
         if (*position >= r->size)
             break; // the remaining patterns are not in the file
-        if (seek_xm_position(r, *position) < 0)
+        if (seek_module_reader(r, *position) < 0)
             return XM_NO_REOPEN;
-        long long header_length = (uint32_t)read_xm_u32(r);
+        long long header_length = (uint32_t)read_reader_le_u32(r);
         if (header_length < XM_PATTERN_HEADER_MINIMUM)
             header_length = XM_PATTERN_HEADER_MINIMUM;
-        read_xm_byte(r); // packing type
-        int stored_rows = read_xm_u16(r);
-        int packed_size = read_xm_u16(r);
+        read_reader_byte(r); // packing type
+        int stored_rows = read_reader_le_u16(r);
+        int packed_size = read_reader_le_u16(r);
         if (stored_rows < 0)
             stored_rows = 0;
         if (packed_size < 0)
@@ -517,7 +454,7 @@ static int read_xm_patterns(XM_LOAD *load, KAPLO *module, int stored_patterns, i
         if (!pattern->notes)
             return XM_NO_MEMORY;
         if (packed_size > 0) {
-            if (seek_xm_position(r, packed_start) < 0)
+            if (seek_module_reader(r, packed_start) < 0)
                 return XM_NO_REOPEN;
             read_xm_pattern(module, r, pattern, stored_rows, stored_channels, &load->cell_budget);
         }
@@ -528,21 +465,21 @@ static int read_xm_patterns(XM_LOAD *load, KAPLO *module, int stored_patterns, i
 // Reads every instrument header and collects its sample headers.
 static int read_xm_instruments(XM_LOAD *load, KAPLO *module, int stored_instruments, long long position)
 {
-    XM_READER *r = &load->reader;
+    MODULE_READER *r = &load->reader;
     unsigned char header[XM_INSTRUMENT_FIELDS];
     unsigned char sample_header[XM_SAMPLE_HEADER_SIZE];
     for (int k = 0; k < stored_instruments; k++) {
         if (position >= r->size)
             break; // the remaining instruments are not in the file: empty
-        if (seek_xm_position(r, position) < 0)
+        if (seek_module_reader(r, position) < 0)
             return XM_NO_REOPEN;
-        long long size = (uint32_t)read_xm_u32(r);
+        long long size = (uint32_t)read_reader_le_u32(r);
         // The header holds at least the fields read; a smaller size would
         // make the next instrument start inside this one.
         long long held_size = size < XM_INSTRUMENT_MINIMUM ? (long long)XM_INSTRUMENT_MINIMUM : size;
         int field_bytes = held_size < XM_INSTRUMENT_FIELDS ? (int)held_size : (int)XM_INSTRUMENT_FIELDS;
         memset(header, 0, sizeof header);
-        read_xm_block(r, header + 4, field_bytes - 4);
+        read_reader_block(r, header + 4, field_bytes - 4);
         position += held_size;
         int samples = get_block_u16(header, 27);
         if (size < 30 || samples < 1)
@@ -550,12 +487,12 @@ static int read_xm_instruments(XM_LOAD *load, KAPLO *module, int stored_instrume
         if (k < module->instrument_count)
             fill_xm_instrument(&module->instruments[k], header, load->sample_total);
         // The sample headers start where the instrument header ends.
-        if (seek_xm_position(r, position) < 0)
+        if (seek_module_reader(r, position) < 0)
             return XM_NO_REOPEN;
         long long data_total = 0;
         long long first = load->sample_total;
         for (int s = 0; s < samples; s++) {
-            read_xm_block(r, sample_header, XM_SAMPLE_HEADER_SIZE);
+            read_reader_block(r, sample_header, XM_SAMPLE_HEADER_SIZE);
             position += XM_SAMPLE_HEADER_SIZE;
             long long index = first + s;
             uint32_t length = get_block_u32(sample_header, 0);
@@ -594,38 +531,33 @@ KAPLO *load_xm_module(const char *path, int offset)
     }
     XM_LOAD load;
     memset(&load, 0, sizeof load);
-    XM_READER *r = &load.reader;
+    MODULE_READER *r = &load.reader;
     load.cell_budget = XM_CELL_BUDGET;
-    r->path = path;
-    r->offset = offset;
-    r->file = offset < 0 ? nullptr : open_module_file(path, "rb");
-    if (!r->file) {
+    if (open_module_reader(r, path, offset) != 0) {
         write_module_error("Unable to open %s", path);
         free_music_module(module);
         return nullptr;
     }
-    r->size = measure_module_file(path, offset);
-    r->at = -offset; // the file stands at its own start
-    if (seek_xm_position(r, XM_TAG_SIZE) < 0)
+    if (seek_module_reader(r, XM_TAG_SIZE) < 0)
         return fail_xm_reopen(&load, module);
 
-    read_xm_block(r, (unsigned char *)module->name, XM_NAME_SIZE);
-    read_xm_byte(r);
+    read_reader_block(r, (unsigned char *)module->name, XM_NAME_SIZE);
+    read_reader_byte(r);
     unsigned char skipped[22];
-    read_xm_block(r, skipped, 22); // tracker name and version
-    long long position = 60 + (long long)(uint32_t)read_xm_u32(r);
+    read_reader_block(r, skipped, 22); // tracker name and version
+    long long position = 60 + (long long)(uint32_t)read_reader_le_u32(r);
 
     module->global_volume = 64;
-    int song_length = read_xm_u16(r);
-    module->restart = read_xm_u16(r);
-    int stored_channels = read_xm_u16(r);
-    int stored_patterns = read_xm_u16(r);
-    int stored_instruments = read_xm_u16(r);
-    int flags = read_xm_u16(r);
-    int speed = read_xm_u16(r);
-    int tempo = read_xm_u16(r);
+    int song_length = read_reader_le_u16(r);
+    module->restart = read_reader_le_u16(r);
+    int stored_channels = read_reader_le_u16(r);
+    int stored_patterns = read_reader_le_u16(r);
+    int stored_instruments = read_reader_le_u16(r);
+    int flags = read_reader_le_u16(r);
+    int speed = read_reader_le_u16(r);
+    int tempo = read_reader_le_u16(r);
     unsigned char orders[256];
-    read_xm_block(r, orders, 256);
+    read_reader_block(r, orders, 256);
     for (int i = 0; i < 256; i++)
         module->orders[i] = orders[i];
     // A file that ends early leaves -1 in the counts: nothing of that kind.
@@ -724,7 +656,7 @@ KAPLO *load_xm_module(const char *path, int offset)
 
     free(load.wav);
     free(load.offsets);
-    close_module_file(r->file);
+    close_module_reader(r);
     lock_module_samples(module);
     return module;
 }

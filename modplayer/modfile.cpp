@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 char module_error_text[80] = "\n";
 
@@ -123,12 +124,23 @@ int reopen_module_file_at(PACKFILE **file, const char *path, int offset)
 
 long long measure_module_file(const char *path, int offset)
 {
+    if (!path || offset < 0)
+        return 0;
+    if (!strchr(path, '#')) {
+        // A size of 0 is also what the call gives for a file it cannot
+        // stat; such a file is counted below, which costs nothing when empty.
+        uint64_t whole = file_size_ex(path);
+        if (whole > 0) {
+            long long left = whole > (uint64_t)offset ? (long long)(whole - (uint64_t)offset) : 0;
+            return left < INT_MAX ? left : INT_MAX;
+        }
+    }
     PACKFILE *file = open_module_file(path, "rb");
     if (!file)
         return 0;
     long long size = 0;
     if (skip_module_bytes(file, offset) == 0) {
-        // Packed files tell no size: count what can be read.
+        // A datafile object tells no size: count what can be read.
         char chunk[16384];
         int got;
         while (size < INT_MAX && (got = read_module_bytes(chunk, (int)sizeof chunk, file)) > 0)
@@ -136,6 +148,142 @@ long long measure_module_file(const char *path, int offset)
     }
     close_module_file(file);
     return size < INT_MAX ? size : INT_MAX;
+}
+
+int open_module_reader(MODULE_READER *r, const char *path, int offset)
+{
+    r->path = path;
+    r->offset = offset;
+    r->at = r->buffer_at = 0;
+    r->buffered = 0;
+    r->size = 0;
+    r->file = offset < 0 ? nullptr : open_module_file(path, "rb");
+    if (!r->file)
+        return -1;
+    r->size = measure_module_file(path, offset);
+    // An offset behind the end leaves the file at its end and the size 0,
+    // so every read lies outside.
+    skip_module_bytes(r->file, offset);
+    return 0;
+}
+
+void close_module_reader(MODULE_READER *r)
+{
+    close_module_file(r->file);
+    r->file = nullptr;
+    r->buffered = 0;
+}
+
+int seek_module_reader(MODULE_READER *r, long long position)
+{
+    r->at = position;
+    if (position < 0 || position >= r->size || r->offset + position > INT_MAX) {
+        close_module_reader(r);
+        return 0;
+    }
+    if (r->file && position >= r->buffer_at && position <= r->buffer_at + r->buffered)
+        return 0; // inside the buffer, or where the file stands
+    long long file_at = r->buffer_at + r->buffered;
+    if (r->file && position > file_at && skip_module_bytes(r->file, (int)(position - file_at)) == 0) {
+        r->buffer_at = position;
+        r->buffered = 0;
+        return 0;
+    }
+    r->buffer_at = position;
+    r->buffered = 0;
+    if (reopen_module_file_at(&r->file, r->path, (int)(r->offset + position)) != 0 && !r->file)
+        return -1;
+    return 0;
+}
+
+// Makes the file stand at the reader's position with an empty buffer; 0 when
+// there is something to read there.
+static int stand_reader_at_position(MODULE_READER *r)
+{
+    if (!r->file || r->at < 0 || r->at >= r->size)
+        return -1;
+    if (r->at != r->buffer_at + r->buffered && (seek_module_reader(r, r->at) != 0 || !r->file))
+        return -1;
+    r->buffer_at = r->at;
+    r->buffered = 0;
+    return 0;
+}
+
+// read_reader_byte's road when the buffer holds no byte at the position.
+int refill_module_reader(MODULE_READER *r)
+{
+    if (stand_reader_at_position(r) != 0) {
+        r->at++;
+        return -1;
+    }
+    r->buffered = read_module_bytes(r->buffer, (int)sizeof r->buffer, r->file);
+    if (r->buffered <= 0) {
+        r->buffered = 0;
+        r->at++;
+        return -1;
+    }
+    r->at++;
+    return r->buffer[0];
+}
+
+int read_reader_le_u16(MODULE_READER *r)
+{
+    int b0 = read_reader_byte(r), b1 = read_reader_byte(r);
+    return (b0 < 0 || b1 < 0) ? -1 : b0 + b1 * 256;
+}
+
+int read_reader_le_u32(MODULE_READER *r)
+{
+    int b[4];
+    int missing = 0;
+    for (int i = 0; i < 4; i++) {
+        b[i] = read_reader_byte(r);
+        missing |= b[i] < 0;
+    }
+    if (missing)
+        return -1;
+    return (int)(((uint32_t)b[3] << 24) | ((uint32_t)b[2] << 16) | ((uint32_t)b[1] << 8) | (uint32_t)b[0]);
+}
+
+int read_reader_block(MODULE_READER *r, void *block, int n)
+{
+    if (n <= 0)
+        return 0;
+    unsigned char *out = (unsigned char *)block;
+    memset(out, 0, (size_t)n);
+    int got = 0;
+    while (got < n) {
+        long long i = r->at - r->buffer_at;
+        if (i >= 0 && i < r->buffered) {
+            int take = r->buffered - (int)i < n - got ? r->buffered - (int)i : n - got;
+            memcpy(out + got, r->buffer + i, (size_t)take);
+            got += take;
+            r->at += take;
+            continue;
+        }
+        if (stand_reader_at_position(r) != 0)
+            break;
+        int want = n - got;
+        if (want >= (int)sizeof r->buffer) {
+            // Large blocks go straight to their place, past the buffer.
+            int direct = read_module_bytes(out + got, want, r->file);
+            if (direct <= 0)
+                break;
+            got += direct;
+            r->at += direct;
+            r->buffer_at = r->at;
+            if (direct < want)
+                break;
+            continue;
+        }
+        r->buffered = read_module_bytes(r->buffer, (int)sizeof r->buffer, r->file);
+        if (r->buffered <= 0) {
+            r->buffered = 0;
+            break;
+        }
+    }
+    r->at += n - got;
+    return got;
 }
 
 int write_module_byte(int c, PACKFILE *file)

@@ -32,7 +32,46 @@ int reopen_module_file_at(PACKFILE **file, const char *path, int offset);
 
 // Bytes the file holds from offset on (held to INT_MAX), 0 when it cannot
 // be opened: lets a loader check what a header promises against the file.
+// A plain file's size comes from the file system; only an object inside a
+// datafile ("file.dat#OBJ") is counted by reading it through.
 long long measure_module_file(const char *path, int offset);
+
+// A module read at positions counted from its start (the offset into the
+// file where it begins). Bytes come in blocks of the buffer's size, so byte
+// reads cost no library call; a move forward skips, and only a move back
+// behind the buffer opens the file again. Positions outside the file read as
+// the end of the file: -1 for a byte or value, zeros for a block.
+struct MODULE_READER {
+    const char *path;
+    PACKFILE *file;        // null once the file is closed or could not be opened again
+    int offset;            // module start in the file
+    long long size;        // bytes from the module start to the end of the file
+    long long at;          // position of the next byte read
+    long long buffer_at;   // position of buffer[0]; the file stands at buffer_at + buffered
+    int buffered;
+    unsigned char buffer[4096];
+};
+
+// Opens path and stands at offset; 0, or -1 when it cannot be opened.
+int open_module_reader(MODULE_READER *r, const char *path, int offset);
+void close_module_reader(MODULE_READER *r);
+// 0, also for a position outside the file; -1 when the file cannot be opened
+// again (its handle is then null).
+int seek_module_reader(MODULE_READER *r, long long position);
+int refill_module_reader(MODULE_READER *r);
+inline int read_reader_byte(MODULE_READER *r)
+{
+    long long i = r->at - r->buffer_at;
+    if (i >= 0 && i < r->buffered) {
+        r->at++;
+        return r->buffer[i];
+    }
+    return refill_module_reader(r);
+}
+int read_reader_le_u16(MODULE_READER *r);
+int read_reader_le_u32(MODULE_READER *r);
+// Reads n bytes into block; bytes the file does not hold are zero. The number read.
+int read_reader_block(MODULE_READER *r, void *block, int n);
 
 int write_module_byte(int c, PACKFILE *file);
 int write_le_u16(int value, PACKFILE *file);

@@ -326,6 +326,9 @@ TEST(S3mLoader, SampleDataAndLoops)
     EXPECT_EQ(m->sample_info[3].loop_type, 0);
     EXPECT_EQ(m->samples[3].len, 0u);
     EXPECT_NE(m->samples[3].data, nullptr);
+    EXPECT_EQ(m->sample_info[3].loop_end, 10);
+    EXPECT_EQ(m->samples[3].loop_start, 0u) << "the header's loop points, as stored";
+    EXPECT_EQ(m->samples[3].loop_end, 10u);
 
     EXPECT_EQ(m->sample_info[4].loop_type, 1);
     EXPECT_EQ(m->sample_info[4].loop_end, 6000) << "kept as stored";
@@ -593,8 +596,8 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
     EXPECT_EQ(n->samples[0].len, 4u);
     EXPECT_EQ(sample_bytes(n.module, 0, 4), (std::vector<uint8_t>{1, 3, 5, 7}));
 
-    // Many headers sharing one large sample's data get no more than the
-    // file's size between them.
+    // Headers that promise far more than the file holds, all pointing at one
+    // block: each is held to the bytes behind its own pointer, on its own.
     S3M_SAMPLE_RECIPE big = ramp_sample(4000);
     big.data_pointer = 0;
     big.length = 0x7FFFFFFF;
@@ -604,11 +607,37 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
     ASSERT_EQ(stat(h.path.c_str(), &st), 0);
     LOADED many(load_s3m_module(h.path.c_str(), 0));
     ASSERT_NE(many.module, nullptr) << module_error_text;
-    unsigned long total = 0;
+    ASSERT_EQ(many->sample_count, 200);
     for (int i = 0; i < many->sample_count; i++)
-        total += many->samples[i].len;
-    EXPECT_EQ(many->samples[0].len, (unsigned long)st.st_size);
-    EXPECT_LE(total, (unsigned long)st.st_size);
+        ASSERT_EQ(many->samples[i].len, (unsigned long)st.st_size) << i;
+}
+
+// Two instruments that play one block of data (the second a part of it)
+// both load it whole, however much the samples before them took.
+TEST(S3mLoader, InstrumentsSharingOneBlockLoadWhole)
+{
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE first = ramp_sample(3000);
+    S3M_SAMPLE_RECIPE second;
+    second.length = 3000;
+    second.data_pointer = 0;  // set below: the first sample's paragraph
+    recipe.samples = {first, second};
+    BYTES b = build_s3m(recipe);
+    // The first header's data pointer, copied into the second header.
+    size_t pointers = 96 + recipe.orders.size();
+    size_t first_header = 16 * (b.data[pointers] | b.data[pointers + 1] << 8);
+    size_t second_header = 16 * (b.data[pointers + 2] | b.data[pointers + 3] << 8);
+    for (int k = 13; k < 16; k++)
+        b.data[second_header + k] = b.data[first_header + k];
+    TEMP_FILE f(b.data);
+    LOADED m(load_s3m_module(f.path.c_str(), 0));
+    ASSERT_NE(m.module, nullptr) << module_error_text;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(m->samples[i].len, 3000u) << i;
+        EXPECT_EQ(m->sample_info[i].length, 3000) << i;
+        EXPECT_EQ(sample_bytes(m.module, i, 3000), sample_bytes(m.module, 0, 3000)) << i;
+    }
+    EXPECT_EQ(sample_bytes(m.module, 1, 3), (std::vector<uint8_t>{0, 1, 2}));
 }
 
 TEST(S3mLoader, HostilePackedRowsOverrun)

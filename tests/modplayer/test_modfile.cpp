@@ -73,6 +73,65 @@ TEST(ModuleFile, MeasuresWhatTheFileHoldsFromAnOffset)
     EXPECT_EQ(measure_module_file(path.c_str(), 0), 0);
 }
 
+// A datafile object tells no size of its own; it is counted through.
+TEST(ModuleFile, MeasuresADatafileObject)
+{
+    std::string object(5000, 'o');
+    std::string dat = std::string("slh.ALL.") + std::string("\0\0\0\1", 4) + "prop" + "NAME" +
+                      std::string("\0\0\0\4", 4) + "SONG" + "DATA";
+    for (int k = 0; k < 2; k++)
+        dat += std::string("\0\0\x13\x88", 4); // 5000, stored and unpacked sizes
+    std::string path = write_test_file("measure.dat", dat + object);
+    EXPECT_EQ(measure_module_file((path + "#SONG").c_str(), 0), 5000);
+    EXPECT_EQ(measure_module_file((path + "#SONG").c_str(), 4990), 10);
+    unlink(path.c_str());
+}
+
+// A forward move skips within the open file: it needs no second open, so it
+// works after the path is gone; only a move back opens the path again.
+TEST(ModuleFile, ReaderSkipsForwardAndReopensOnlyToGoBack)
+{
+    std::string bytes(20000, '\0');
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = (char)(i * 7);
+    std::string path = write_test_file("reader", std::string("head") + bytes);
+    MODULE_READER r;
+    ASSERT_EQ(open_module_reader(&r, path.c_str(), 4), 0);
+    EXPECT_EQ(r.size, 20000);
+    EXPECT_EQ(read_reader_byte(&r), 0);
+    EXPECT_EQ(read_reader_le_u16(&r), 7 + 14 * 256);
+    EXPECT_EQ(seek_module_reader(&r, 0), 0) << "back inside the buffer";
+    EXPECT_EQ(read_reader_byte(&r), 0);
+    unlink(path.c_str());
+    for (int at : {100, 4095, 4096, 9000, 19999}) {
+        ASSERT_EQ(seek_module_reader(&r, at), 0) << at;
+        EXPECT_EQ(read_reader_byte(&r), (int)(unsigned char)(at * 7)) << at;
+    }
+    unsigned char block[8000];
+    ASSERT_EQ(seek_module_reader(&r, 10000), -1) << "back past the buffer: the path is gone";
+    EXPECT_EQ(r.file, nullptr);
+    EXPECT_EQ(read_reader_byte(&r), -1);
+    EXPECT_EQ(read_reader_block(&r, block, 10), 0);
+    close_module_reader(&r);
+
+    // Blocks larger than the buffer, across its end, and past the end of the file.
+    path = write_test_file("reader", bytes);
+    ASSERT_EQ(open_module_reader(&r, path.c_str(), 0), 0);
+    EXPECT_EQ(read_reader_byte(&r), 0);
+    EXPECT_EQ(read_reader_block(&r, block, 8000), 8000);
+    EXPECT_EQ(block[7999], (unsigned char)(8000 * 7));
+    ASSERT_EQ(seek_module_reader(&r, 19990), 0);
+    memset(block, 0x55, sizeof block);
+    EXPECT_EQ(read_reader_block(&r, block, 20), 10);
+    EXPECT_EQ(block[9], (unsigned char)(19999 * 7));
+    EXPECT_EQ(block[10], 0) << "what the file does not hold is zero";
+    EXPECT_EQ(read_reader_le_u32(&r), -1);
+    ASSERT_EQ(seek_module_reader(&r, 3), 0) << "back again: opened anew";
+    EXPECT_EQ(read_reader_byte(&r), 21);
+    close_module_reader(&r);
+    unlink(path.c_str());
+}
+
 TEST(ModuleFile, WritersRoundTrip)
 {
     std::string file = write_test_file("write.bin", "");
