@@ -7,9 +7,10 @@
 static const char native_signature[] = "KAPLO 01 module : ";
 enum { SIGNATURE_SIZE = 18, NAME_SIZE = 28, ENVELOPE_POINTS = 12 };
 
-// Limits of the in-memory module; a file beyond them is refused, since the
-// format is only ever written by our own tools and nothing sensible can be
-// played from a broken one.
+// Limits of the in-memory module; a file beyond them, or one that ends
+// early, is refused. Values the player copes with (a pattern without rows,
+// a keymap entry past the samples, which plays the last sample, a speed or
+// tempo of 0, envelope points past the ones in use) load as stored.
 enum { MAX_CHANNELS = 64, MAX_ORDERS = 256, MAX_ROWS = 256, MAX_INSTRUMENTS = 256,
        MAX_SAMPLES = 4096, MAX_SAMPLE_FRAMES = 16 * 1024 * 1024 };
 static const char damaged_message[] = "KAPLO module is damaged or breaks the player's limits";
@@ -47,15 +48,19 @@ static int read_envelope(PACKFILE *file, int32_t *positions, int32_t *values, in
     *sustain_start = *sustain_end = read_module_byte(file);
     *loop_start = read_module_byte(file);
     *loop_end = read_module_byte(file);
-    return *points >= 0 && *points <= ENVELOPE_POINTS && *sustain_start >= 0 && *sustain_start < ENVELOPE_POINTS &&
-           *loop_start >= 0 && *loop_start < ENVELOPE_POINTS && *loop_end >= 0 && *loop_end < ENVELOPE_POINTS;
+    // An envelope holds twelve points; the sustain and loop numbers stay as
+    // stored, since the envelope code leaves off a sustain or loop whose
+    // points it does not have.
+    if (*points > ENVELOPE_POINTS)
+        *points = ENVELOPE_POINTS;
+    return *points >= 0 && *flags >= 0 && *sustain_start >= 0 && *loop_start >= 0 && *loop_end >= 0;
 }
 
-static int read_instrument(PACKFILE *file, INSTRUMENT_INFO *instrument, int sample_count)
+static int read_instrument(PACKFILE *file, INSTRUMENT_INFO *instrument)
 {
     for (int i = 0; i < 96; i++) {
         instrument->keymap[i] = read_module_byte(file);
-        if (instrument->keymap[i] < 0 || (sample_count > 0 && instrument->keymap[i] >= sample_count))
+        if (instrument->keymap[i] < 0)
             return 0;
     }
     if (!read_envelope(file, instrument->vol_env_positions, instrument->vol_env_values, &instrument->vol_env_points,
@@ -112,8 +117,12 @@ static int read_sample(PACKFILE *file, SAMPLE_INFO *info, SAMPLE *sample)
         info->loop_start = 0;
     if (info->loop_end < info->loop_start || info->loop_end > length)
         info->loop_end = length;
-    if (info->loop_end <= info->loop_start)
-        info->loop_type &= ~1;   // an empty loop would play nothing forever
+    // An empty loop, forward or back and forth, would play nothing forever:
+    // the sample plays unlooped.
+    if ((info->loop_type & 3) && info->loop_end <= info->loop_start) {
+        info->loop_type = 0;
+        info->loop_start = 0;
+    }
     sample->loop_start = (unsigned long)info->loop_start;
     sample->loop_end = (unsigned long)info->loop_end;
     sample->bits = bits;
@@ -213,10 +222,9 @@ KAPLO *read_native_module(PACKFILE *file)
     module->global_volume = read_le_u16(file);
     module->restart = read_le_u16(file);
     module->flags = read_le_u16(file);
-    // A module plays only with at least one pattern and a speed and tempo of 1 or more.
+    // A module stands on at least one pattern.
     if (module->song_length < 0 || module->song_length > MAX_ORDERS || pattern_count < 1 ||
-        module->speed < 1 || module->tempo < 1 ||
-        module->channel_count < 0 || module->channel_count > MAX_CHANNELS || instrument_count < 0 ||
+        module->speed < 0 || module->tempo < 0 || module->channel_count < 0 || module->channel_count > MAX_CHANNELS || instrument_count < 0 ||
         instrument_count > MAX_INSTRUMENTS || sample_count < 0 || sample_count > MAX_SAMPLES)
         return fail(module, damaged_message);
 
@@ -233,7 +241,7 @@ KAPLO *read_native_module(PACKFILE *file)
         return fail(module, "Unable to allocate enough memory for INSTRUMENT_INFO");
     module->instrument_count = instrument_count;
     for (int i = 0; i < instrument_count; i++)
-        if (!read_instrument(file, &module->instruments[i], sample_count))
+        if (!read_instrument(file, &module->instruments[i]))
             return fail(module, damaged_message);
 
     module->samples = (SAMPLE *)alloc_zeroed(sample_count * (int)sizeof(SAMPLE));
@@ -259,7 +267,7 @@ KAPLO *read_native_module(PACKFILE *file)
     for (int p = 0; p < pattern_count; p++) {
         PATTERN_INFO *pattern = &module->patterns[p];
         const int rows = read_le_u16(file);
-        if (rows < 1 || rows > MAX_ROWS)
+        if (rows < 0 || rows > MAX_ROWS)
             return fail(module, damaged_message);
         pattern->rows = rows;
         const int cells = rows * module->channel_count;

@@ -211,6 +211,113 @@ TEST(NativeFormat, DamagedFilesAreRefused)
     }
 }
 
+// A sample record of 8-bit frames with the given loop.
+static std::string native_sample(const std::string &frames, int loop_start, int loop_end, int loop_type)
+{
+    std::string s;
+    put32(s, (int)frames.size());
+    put32(s, loop_start);
+    put32(s, loop_end);
+    s += std::string(4, '\0');   // auto vibrato
+    s += (char)64;               // volume
+    s += (char)128;              // pan
+    s += (char)0;                // relative note
+    put16(s, 8363);
+    s += (char)8;
+    s += (char)loop_type;
+    return s + frames;
+}
+
+// An empty pattern record: the rows, then each of the five streams passing
+// over every cell (a pattern of 0 rows has no stream bytes at all).
+static std::string empty_native_pattern(int rows, int channels)
+{
+    std::string s;
+    put16(s, rows);
+    for (int stream = 0; rows * channels > 0 && stream < 5; stream++)
+        s += (char)(rows * channels);
+    return s;
+}
+
+// Files the in-memory module can hold as they are load as stored: the
+// player plays a pattern of 0 rows, a keymap entry past the samples (as the
+// last sample), a speed or tempo of 0, and leaves off envelope sustains and
+// loops it does not have the points for.
+TEST(NativeFormat, LoadsWhatThePlayerCopesWith)
+{
+    NATIVE_HEADER h;
+    h.song_length = 2;
+    h.patterns = 2;
+    h.channels = 2;
+    h.instruments = 1;
+    h.samples = 1;
+    h.speed = 0;
+    h.tempo = 0;
+    h.flags = 5;
+    std::string s = native_header(h);
+    s += std::string("\x40\xC0", 2);     // pans
+    s += std::string("\x00\x01", 2);     // orders
+    std::string instrument(204, '\0');
+    instrument[0] = 1;                     // keymap: sample 1 of 1, and 200
+    instrument[1] = (char)200;
+    instrument[144] = 13;                  // volume points: 13 of 12
+    instrument[145] = 7;                   // on, sustain, loop
+    instrument[146] = 20;                  // sustain and loop points past the twelve
+    instrument[147] = 30;
+    instrument[148] = 40;
+    s += instrument;
+    s += native_sample("\x80\x90\xA0\xB0", 0, 4, 1);
+    s += empty_native_pattern(4, 2);
+    s += empty_native_pattern(0, 2);
+    const std::string path = write_temp(s, ".kpl");
+    KAPLO *m = load_music_module(path.c_str());
+    ASSERT_NE(m, nullptr) << module_error_text;
+    EXPECT_EQ(m->speed, 0);
+    EXPECT_EQ(m->tempo, 0);
+    ASSERT_EQ(m->pattern_count, 2);
+    EXPECT_EQ(m->patterns[0].rows, 4);
+    EXPECT_EQ(m->patterns[1].rows, 0);
+    EXPECT_NE(m->patterns[1].notes, nullptr);
+    EXPECT_EQ(m->instruments[0].keymap[0], 1);
+    EXPECT_EQ(m->instruments[0].keymap[1], 200);
+    EXPECT_EQ(m->instruments[0].vol_env_points, 12);
+    EXPECT_EQ(m->instruments[0].vol_env_sustain_start, 20);
+    EXPECT_EQ(m->instruments[0].vol_env_loop_start, 30);
+    EXPECT_EQ(m->instruments[0].vol_env_loop_end, 40);
+    EXPECT_EQ(m->samples[0].len, 4u);
+    free_music_module(m);
+    unlink(path.c_str());
+}
+
+// A loop without length, forward or back and forth, plays the sample
+// unlooped, as an XM's does.
+TEST(NativeFormat, EmptyLoopsPlayUnlooped)
+{
+    NATIVE_HEADER h;
+    h.channels = 1;
+    h.samples = 4;
+    std::string s = native_header(h);
+    s += (char)128;
+    s += (char)0;
+    s += native_sample("\x80\x90\xA0\xB0", 2, 2, 2);   // back and forth, empty
+    s += native_sample("\x80\x90\xA0\xB0", 4, 4, 3);   // both bits, at the end
+    s += native_sample("\x80\x90\xA0\xB0", 3, 1, 2);   // end before start: held to the length
+    s += native_sample("\x80\x90\xA0\xB0", 1, 3, 2);   // a real loop stays
+    s += empty_native_pattern(1, 1);
+    const std::string path = write_temp(s, ".kpl");
+    KAPLO *m = load_music_module(path.c_str());
+    ASSERT_NE(m, nullptr) << module_error_text;
+    const struct { int loop_type; unsigned long start, end; } expect[] = {
+        {0, 0, 2}, {0, 0, 4}, {2, 3, 4}, {2, 1, 3}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(m->sample_info[i].loop_type, expect[i].loop_type) << i;
+        EXPECT_EQ(m->samples[i].loop_start, expect[i].start) << i;
+        EXPECT_EQ(m->samples[i].loop_end, expect[i].end) << i;
+    }
+    free_music_module(m);
+    unlink(path.c_str());
+}
+
 TEST(ItFiles, RecognisedDescribedAndRefused)
 {
     std::string it = "IMPM";
