@@ -26,11 +26,39 @@ void write_module_error(const char *format, ...)
     va_end(args);
 }
 
+// A plain file read for a module is a packed file over the C library's
+// stream: the library's own reads copy their buffer out byte by byte, which
+// was half of a large module's load. Datafile objects and writes keep the
+// library's files.
+static int close_stream(void *stream) { return fclose((FILE *)stream); }
+static int get_stream_byte(void *stream) { return getc_unlocked((FILE *)stream); }
+static int unget_stream_byte(int c, void *stream) { return ungetc(c, (FILE *)stream); }
+static long read_stream(void *p, long n, void *stream) { return (long)fread(p, 1, (size_t)n, (FILE *)stream); }
+static int put_no_byte(int, void *) { return EOF; }
+static long write_nothing(const void *, long, void *) { return 0; }
+static int skip_stream(void *stream, int offset) { return fseek((FILE *)stream, offset, SEEK_CUR); }
+static int is_stream_at_end(void *stream) { return feof((FILE *)stream); }
+static int has_stream_failed(void *stream) { return ferror((FILE *)stream); }
+
+static const PACKFILE_VTABLE stream_reading = {
+    close_stream, get_stream_byte, unget_stream_byte, read_stream, put_no_byte,
+    write_nothing, skip_stream, is_stream_at_end, has_stream_failed,
+};
+
 PACKFILE *open_module_file(const char *path, const char *mode)
 {
     if (!path || !mode)
         return nullptr;
-    return pack_fopen(path, mode);
+    bool reading = strcmp(mode, "r") == 0 || strcmp(mode, "rb") == 0;
+    if (!reading || strchr(path, '#'))
+        return pack_fopen(path, mode);
+    FILE *stream = fopen(path, "rb");
+    if (!stream)
+        return nullptr;
+    PACKFILE *file = pack_fopen_vtable(&stream_reading, stream);
+    if (!file)
+        fclose(stream);
+    return file;
 }
 
 int close_module_file(PACKFILE *file)

@@ -17,6 +17,8 @@ void write_module_error(const char *format, ...)
 
 // Every read gives -1 when a byte it needs lies behind the end of the file
 // (or the file is null).
+// A plain file opened for reading is a packed file over a C stream, whose
+// block reads copy at memory speed; anything else is the library's pack_fopen.
 PACKFILE *open_module_file(const char *path, const char *mode);
 int close_module_file(PACKFILE *file);
 int read_module_byte(PACKFILE *file);

@@ -1,5 +1,6 @@
 // S3M loader and Unreal package scan: files built byte by byte, checked field by field, and damaged files.
 #include "loader_fixture.h"
+#include "s3m_builder.h"
 #include "loaders.h"
 
 #include <chrono>
@@ -10,119 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct S3M_SAMPLE_RECIPE {
-    int type = 1;
-    uint32_t length = 0;
-    uint32_t loop_start = 0;
-    uint32_t loop_end = 0;
-    int volume = 64;
-    int flags = 0;          // bit 0 loop, bit 2 16-bit
-    uint32_t rate = 8363;
-    bool signature = true;  // "SCRS"
-    std::vector<uint8_t> data;
-    int data_pointer = -1;  // paragraph of the data; -1 places it behind the header
-};
-
-struct S3M_RECIPE {
-    const char *name = "Twenty-eight byte song name!";
-    std::vector<int> orders = {0};
-    uint8_t settings[32];
-    int global_volume = 48;
-    int speed = 5;
-    int tempo = 140;
-    int format = 2;         // 1 signed, 2 unsigned
-    int pan_flag = 0;
-    uint8_t default_pans[32] = {};
-    std::vector<S3M_SAMPLE_RECIPE> samples;
-    std::vector<std::vector<uint8_t>> patterns;  // packed rows without the length word
-    int instrument_count = -1;  // header counts; -1 takes the sizes above
-    int pattern_count = -1;
-
-    S3M_RECIPE()
-    {
-        memset(settings, 255, sizeof settings);
-        settings[0] = 0;
-        settings[1] = 8;
-    }
-};
-
-// Packed rows written entry by entry.
-struct PACKED {
-    std::vector<uint8_t> bytes;
-    PACKED &note(int channel, int note, int instrument)
-    {
-        bytes.insert(bytes.end(), {(uint8_t)(0x20 | channel), (uint8_t)note, (uint8_t)instrument});
-        return *this;
-    }
-    PACKED &volume(int channel, int v)
-    {
-        bytes.insert(bytes.end(), {(uint8_t)(0x40 | channel), (uint8_t)v});
-        return *this;
-    }
-    PACKED &effect(int channel, int command, int param)
-    {
-        bytes.insert(bytes.end(), {(uint8_t)(0x80 | channel), (uint8_t)command, (uint8_t)param});
-        return *this;
-    }
-    PACKED &all(int channel, int note, int instrument, int v, int command, int param)
-    {
-        bytes.insert(bytes.end(), {(uint8_t)(0xE0 | channel), (uint8_t)note, (uint8_t)instrument, (uint8_t)v,
-                                   (uint8_t)command, (uint8_t)param});
-        return *this;
-    }
-    PACKED &end_rows(int n = 1)
-    {
-        bytes.insert(bytes.end(), n, 0);
-        return *this;
-    }
-};
-
-// The S3M image: header, orders, parapointers, default pans, then each
-// sample header with its data, then each pattern, all on paragraphs.
-BYTES build_s3m(const S3M_RECIPE &recipe)
-{
-    int instruments = recipe.instrument_count >= 0 ? recipe.instrument_count : (int)recipe.samples.size();
-    int patterns = recipe.pattern_count >= 0 ? recipe.pattern_count : (int)recipe.patterns.size();
-    BYTES b;
-    b.text(recipe.name, 28).u8(0x1A).u8(16).u8(0).u8(0);
-    b.le16((int)recipe.orders.size()).le16(instruments).le16(patterns);
-    b.le16(0).le16(0x1320).le16(recipe.format).text("SCRM", 4);
-    b.u8(recipe.global_volume).u8(recipe.speed).u8(recipe.tempo).u8(0xB0).u8(0).u8(recipe.pan_flag);
-    b.fill(0, 10);
-    for (int c = 0; c < 32; c++)
-        b.u8(recipe.settings[c]);
-    for (int o : recipe.orders)
-        b.u8(o);
-    size_t pointers = b.size();
-    b.fill(0, 2 * (instruments + patterns));
-    if (recipe.pan_flag == 252)
-        for (int c = 0; c < 32; c++)
-            b.u8(recipe.default_pans[c]);
-    for (size_t i = 0; i < recipe.samples.size(); i++) {
-        const S3M_SAMPLE_RECIPE &s = recipe.samples[i];
-        b.align16();
-        if ((int)i < instruments)
-            b.put_le16(pointers + 2 * i, (int)(b.size() / 16));
-        size_t header = b.size();
-        b.u8(s.type).text("file.smp", 12).u8(0).le16(0);
-        b.le32(s.length).le32(s.loop_start).le32(s.loop_end);
-        b.u8(s.volume).u8(0).u8(0).u8(s.flags).le32(s.rate).fill(0, 12).text("sample", 28);
-        b.text(s.signature ? "SCRS" : "SCRI", 4);
-        b.align16();
-        int paragraph = s.data_pointer >= 0 ? s.data_pointer : (int)(b.size() / 16);
-        b.data[header + 13] = (uint8_t)(paragraph >> 16);
-        b.put_le16(header + 14, paragraph & 0xFFFF);
-        b.append(s.data);
-    }
-    for (size_t p = 0; p < recipe.patterns.size(); p++) {
-        b.align16();
-        if ((int)p < patterns)
-            b.put_le16(pointers + 2 * (instruments + p), (int)(b.size() / 16));
-        b.le16((int)recipe.patterns[p].size() + 2).append(recipe.patterns[p]);
-    }
-    return b;
-}
 
 // An unsigned sample of n frames counting up from 0.
 S3M_SAMPLE_RECIPE ramp_sample(int n)
@@ -143,7 +31,7 @@ TEST(S3mLoader, HeaderOrdersChannelsAndCells)
     recipe.samples = {ramp_sample(4), ramp_sample(4)};
     recipe.samples[1].volume = 63;
     recipe.samples[1].rate = 65536 + 9001;
-    PACKED p0;
+    S3M_PACKED p0;
     p0.all(0, 0x40, 1, 64, 1, 3)      // C-4, instrument 1, volume 64, A03
         .note(1, 0x0B, 2)             // B-0 with instrument 2 (= the count: kept)
         .note(2, 0x50, 1)             // channel 2 has no track: dropped
@@ -154,7 +42,7 @@ TEST(S3mLoader, HeaderOrdersChannelsAndCells)
         .note(0, 0x4C, 0).note(1, 0xC0, 1).note(3, 0xC9, 1).end_rows()  // row 2
         .end_rows(60)
         .note(0, 0x30, 1).end_rows();  // row 63, the last
-    PACKED p1;
+    S3M_PACKED p1;
     p1.effect(1, 20, 0x80).end_rows(64).note(0, 0x40, 1);  // nothing behind the 64th row end is read
     recipe.patterns = {p0.bytes, p1.bytes};
     TEMP_FILE f(build_s3m(recipe).data);
@@ -248,7 +136,7 @@ TEST(S3mLoader, EffectTranslation)
     const int n = sizeof cases / sizeof cases[0];
     ASSERT_LE(n, 64);
     S3M_RECIPE recipe;
-    PACKED p;
+    S3M_PACKED p;
     for (const CASE &c : cases)
         p.effect(0, c.command, c.param).end_rows();
     recipe.patterns = {p.bytes};
@@ -362,7 +250,7 @@ TEST(S3mLoader, DefaultPansAndChannelSettings)
     recipe.default_pans[3] = 0x0F;  // keeps 192
     recipe.default_pans[4] = 0x2F;  // synthesiser channel keeps 0
     recipe.samples = {ramp_sample(2)};
-    recipe.patterns = {PACKED().note(5, 0x40, 1).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(5, 0x40, 1).end_rows(64).bytes};
     TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
@@ -385,8 +273,8 @@ TEST(S3mLoader, ChannelsMappedByUse)
     recipe.orders = {0};
     // Channel 3 used in pattern 0, channel 6 only in pattern 1 (which no order
     // names), channel 9 is not enabled.
-    recipe.patterns = {PACKED().note(3, 0x40, 0).note(9, 0x40, 0).end_rows(64).bytes,
-                     PACKED().effect(6, 1, 1).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(3, 0x40, 0).note(9, 0x40, 0).end_rows(64).bytes,
+                     S3M_PACKED().effect(6, 1, 1).end_rows(64).bytes};
     TEMP_FILE f(build_s3m(recipe).data);
     int saved = s3m_map_all_channels;
     s3m_map_all_channels = 0;
@@ -410,7 +298,7 @@ TEST(S3mLoader, HeaderDefaultsAndMarkerOnlyOrders)
     recipe.tempo = 0;
     recipe.global_volume = 200;
     recipe.orders = {254, 255, 255};
-    recipe.patterns = {PACKED().note(0, 0x40, 0).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(0, 0x40, 0).end_rows(64).bytes};
     TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
@@ -427,7 +315,7 @@ TEST(S3mLoader, InsideUnrealPackage)
 {
     S3M_RECIPE recipe;
     recipe.samples = {ramp_sample(20)};
-    recipe.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(1, 0x40, 1).end_rows(64).bytes};
     BYTES package;
     package.u8(0xC1).u8(0x83).u8(0x2A).u8(0x9E).fill(0x11, 252).append(build_s3m(recipe).data);
     TEMP_FILE f(package.data);
@@ -458,7 +346,7 @@ TEST(S3mLoader, InsideADatafileObject)
 {
     S3M_RECIPE recipe;
     recipe.samples = {ramp_sample(300)};
-    recipe.patterns = {PACKED().note(1, 0x40, 1).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(1, 0x40, 1).end_rows(64).bytes};
     BYTES song = build_s3m(recipe);
     BYTES dat;
     dat.text("slh.", 4).text("ALL.", 4).be32(1);
@@ -533,7 +421,7 @@ TEST(S3mLoader, HostileOrderCountAbove256)
     recipe.orders[255] = 1;
     recipe.orders[256] = 2;
     recipe.samples = {ramp_sample(7)};
-    recipe.patterns = {PACKED().end_rows(64).bytes, PACKED().note(0, 0x40, 1).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().end_rows(64).bytes, S3M_PACKED().note(0, 0x40, 1).end_rows(64).bytes};
     TEMP_FILE f(build_s3m(recipe).data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr);
@@ -551,7 +439,7 @@ TEST(S3mLoader, HostilePointersPastTheEnd)
     s.data_pointer = 0xFFFFFF;
     recipe.samples = {s, ramp_sample(3)};
     recipe.orders = {0, 1};
-    recipe.patterns = {PACKED().note(0, 0x40, 2).end_rows(64).bytes};
+    recipe.patterns = {S3M_PACKED().note(0, 0x40, 2).end_rows(64).bytes};
     BYTES b = build_s3m(recipe);
     size_t pointers = 96 + recipe.orders.size();
     b.put_le16(pointers + 2, 0xFFFF);  // sample 2's header
@@ -647,11 +535,11 @@ TEST(S3mLoader, HostilePackedRowsOverrun)
     S3M_RECIPE recipe;
     for (int c = 0; c < 32; c++)
         recipe.settings[c] = (uint8_t)(c % 16);
-    PACKED p0;
+    S3M_PACKED p0;
     for (int c = 0; c < 32; c++)
         p0.note(c, 0x40, 0);
     p0.note(31, 0x50, 0).end_rows(80);
-    PACKED p1;
+    S3M_PACKED p1;
     for (int i = 0; i < 3000; i++)
         p1.effect(7, 1, 1);
     recipe.orders = {0, 1};

@@ -10,6 +10,7 @@
 
 #include "kaplo.h"
 #include "loaders.h"
+#include "native_builder.h"
 
 // Loaders lock their samples through the library, which needs a system driver.
 class LibraryEnvironment : public ::testing::Environment {
@@ -19,9 +20,6 @@ public:
 static ::testing::Environment *const library_environment =
     ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
-static void put16(std::string &s, int v) { s += (char)(v & 255); s += (char)((v >> 8) & 255); }
-static void put32(std::string &s, int v) { put16(s, v & 0xffff); put16(s, (v >> 16) & 0xffff); }
-
 static std::string write_temp(const std::string &bytes, const char *suffix)
 {
     static int counter = 0;
@@ -30,24 +28,6 @@ static std::string write_temp(const std::string &bytes, const char *suffix)
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     return path;
-}
-
-struct NATIVE_HEADER {
-    int song_length = 1, patterns = 1, channels = 4, instruments = 0, samples = 2;
-    int speed = 6, tempo = 125, global_volume = 64, restart = 0, flags = 0;
-};
-
-static std::string native_header(const NATIVE_HEADER &h)
-{
-    std::string s = "KAPLO 01 module : ";
-    std::string name = "A native song with 28 chars.";   // fills the field
-    s += name.substr(0, 28);
-    s += (char)0x5A;   // the byte at offset 46 that the describer also copies
-    s += (char)0;
-    for (int v : {h.song_length, h.patterns, h.channels, h.instruments, h.samples, h.speed, h.tempo,
-                  h.global_volume, h.restart, h.flags})
-        put16(s, v);
-    return s;
 }
 
 // Four channels, one order, two samples (one empty, one of four 8-bit frames),
@@ -209,34 +189,6 @@ TEST(NativeFormat, DamagedFilesAreRefused)
         EXPECT_STRNE(module_error_text, "\n") << c.what;
         unlink(path.c_str());
     }
-}
-
-// A sample record of 8-bit frames with the given loop.
-static std::string native_sample(const std::string &frames, int loop_start, int loop_end, int loop_type)
-{
-    std::string s;
-    put32(s, (int)frames.size());
-    put32(s, loop_start);
-    put32(s, loop_end);
-    s += std::string(4, '\0');   // auto vibrato
-    s += (char)64;               // volume
-    s += (char)128;              // pan
-    s += (char)0;                // relative note
-    put16(s, 8363);
-    s += (char)8;
-    s += (char)loop_type;
-    return s + frames;
-}
-
-// An empty pattern record: the rows, then each of the five streams passing
-// over every cell (a pattern of 0 rows has no stream bytes at all).
-static std::string empty_native_pattern(int rows, int channels)
-{
-    std::string s;
-    put16(s, rows);
-    for (int stream = 0; rows * channels > 0 && stream < 5; stream++)
-        s += (char)(rows * channels);
-    return s;
 }
 
 // Files the in-memory module can hold as they are load as stored: the
