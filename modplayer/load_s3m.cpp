@@ -145,7 +145,7 @@ static void convert_s3m_effect(int32_t *command, int32_t *param)
 // Reads packed pattern bytes with a budget; -1 at the end of the file or of
 // the budget, so a damaged stream can never run on.
 struct S3M_PATTERN_READER {
-    MODULE_READER *file;
+    MODULE_READER *source;
     int left;
 };
 
@@ -154,7 +154,7 @@ static int read_pattern_byte(S3M_PATTERN_READER *reader)
     if (reader->left <= 0)
         return -1;
     reader->left--;
-    int c = read_reader_byte(reader->file);
+    int c = read_reader_byte(reader->source);
     if (c < 0)
         reader->left = 0;
     return c;
