@@ -12,6 +12,7 @@
 #include "music.h"
 #include "playfield.h"
 #include "settings.h"
+#include "sound.h"
 #include "startup.h"
 
 const char *const key_names[KEY_NAME_COUNT] = {
@@ -116,12 +117,8 @@ static void restart_sound_system(void)
 {
     close_music_player();
     remove_sound();
-    reserve_voices(voice_count, -1);
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) < 0) {
-        reserve_voices(-1, -1);
-        if (install_sound(DIGI_NONE, MIDI_NONE, nullptr) < 0)
-            abort_with_message("Error : Unable to reinitialize sound card\n");
-    }
+    if (install_game_sound() < 0)
+        abort_with_message("Error : Unable to reinitialize sound card\n");
     if (open_music_player(voice_count - 4) < 0)
         abort_with_message("Error : Unable to reinitialize KAPLO\n");
     // A module starts again from its beginning and repeats from now on; an

@@ -21,6 +21,7 @@
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"
+#include "sound.h"
 
 int colour_depth = 16;
 DATAFILE *main_data = nullptr;
@@ -172,46 +173,15 @@ void install_library(void)
     install_timer();
 }
 
-// The sound library of the host prints its own complaints on stderr while
-// it probes for a device; they would tear the start-up screen apart.
-static int install_sound_quietly(int digital)
-{
-    fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    int null_device = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null_device >= 0)
-        dup2(null_device, STDERR_FILENO);
-    int result = install_sound(digital, MIDI_NONE, nullptr);
-    if (saved >= 0 && null_device >= 0)
-        dup2(saved, STDERR_FILENO);
-    if (null_device >= 0)
-        close(null_device);
-    if (saved >= 0)
-        close(saved);
-    return result;
-}
-
 void init_sound(void)
 {
     printf("Initializing Sound Card...");
-    reserve_voices(voice_count, -1);
-    int result = install_sound_quietly(DIGI_AUTODETECT);
-    // Autodetection that finds no device settles on the silent driver: that
-    // is no sound card, as when detection fails.
-    if (result >= 0 && digi_driver->id == DIGI_NONE) {
-        remove_sound();
-        result = -1;
-    }
-    if (result >= 0) {
-        printf("\t\t OK\n");
-        return;
-    }
-    reserve_voices(-1, -1);
-    if (install_sound_quietly(DIGI_NONE) < 0) {
+    int card = install_game_sound();
+    if (card < 0) {
         printf("\n\n\nError : Unable to initialize sound card\n");
         exit(1);
     }
-    printf("\t\t Not Detected\n");
+    printf(card ? "\t\t OK\n" : "\t\t Not Detected\n");
 }
 
 void init_module_player(void)

@@ -262,7 +262,7 @@ KAPLO *load_protracker_module(const char *path, int samples)
         sample->priority = 192;
         sample->len = info->length;
         sample->param = -1;
-        sample->data = alloc_zeroed(info->length);
+        sample->data = info->length > 0 ? alloc_zeroed(info->length) : alloc_empty_sample_data();
         if (!sample->data && info->length > 0)
             return fail_mod_load(module, file, "Unable to allocate enough memory for SAMPLE DATA");
         set_mod_sample_loop(info, sample);

@@ -87,7 +87,7 @@ static int read_sample(PACKFILE *file, SAMPLE_INFO *info, SAMPLE *sample)
     sample->stereo = 0;
     if (length == 0) {
         sample->bits = 8;
-        sample->data = alloc_zeroed(0);
+        sample->data = alloc_empty_sample_data();
         if (!sample->data) {
             write_module_error("Unable to allcate enough memory for sample data");
             return -1;

@@ -296,7 +296,7 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
         return S3M_NO_REOPEN;
     int type = read_reader_byte(r);
     if (type != 1) {
-        sample->data = alloc_zeroed(0);
+        sample->data = alloc_empty_sample_data();
         return sample->data ? 0 : S3M_NO_MEMORY;
     }
     if (seek_module_reader(r, r->at + 12) < 0) // file name
@@ -343,7 +343,7 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
         if (frames > available)
             frames = available;
     }
-    sample->data = alloc_zeroed((int)frames);
+    sample->data = frames > 0 ? alloc_zeroed((int)frames) : alloc_empty_sample_data();
     if (!sample->data)
         return S3M_NO_MEMORY;
     if (position < 0) {

@@ -333,7 +333,7 @@ static int build_xm_sample(MODULE_READER *r, KAPLO *module, int i, const XMWAV *
     }
     set_library_sample(&module->samples[i], frames, loop_start, loop_end);
 
-    unsigned char *data = (unsigned char *)alloc_zeroed((int)frames);
+    unsigned char *data = (unsigned char *)(frames > 0 ? alloc_zeroed((int)frames) : alloc_empty_sample_data());
     if (!data)
         return XM_NO_MEMORY;
     module->samples[i].data = data;
@@ -649,7 +649,7 @@ KAPLO *load_xm_module(const char *path, int offset)
         }
 
     set_library_sample(&module->samples[samples], 0, 0, 0);
-    module->samples[samples].data = alloc_zeroed(1);
+    module->samples[samples].data = alloc_empty_sample_data();
     if (!module->samples[samples].data)
         return fail_xm_load(&load, module, "Unable to allocate enough memory for sample data");
     module->sample_count = samples + 1;

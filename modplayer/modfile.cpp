@@ -18,6 +18,20 @@ void *alloc_zeroed(int n)
     return calloc(1, n > 0 ? (size_t)n : 1);
 }
 
+// Allegro's mixer still plays a frame of a voice's data (and reads its
+// neighbour) when the voice's sample has no frames. Its 8-bit samples are
+// unsigned: a zeroed block is the most negative value, one full-scale click
+// per note, where 0x80 is silence.
+enum { EMPTY_SAMPLE_BYTES = 8 };
+
+void *alloc_empty_sample_data(void)
+{
+    void *data = alloc_zeroed(EMPTY_SAMPLE_BYTES);
+    if (data)
+        memset(data, 0x80, EMPTY_SAMPLE_BYTES);
+    return data;
+}
+
 void write_module_error(const char *format, ...)
 {
     va_list args;

@@ -8,6 +8,10 @@
 // Blocks are released with free().
 void *alloc_zeroed(int n);
 
+// The data block of a sample of no frames: a few frames of unsigned 8-bit
+// silence (0x80), or null when memory is short. Released with free().
+void *alloc_empty_sample_data(void);
+
 // printf-style write into module_error_text, cut to 79 characters.
 void write_module_error(const char *format, ...)
 #if defined(__GNUC__)

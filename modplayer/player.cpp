@@ -61,7 +61,7 @@ int open_music_player(int voices)
     // The block of an earlier open is no longer held by any voice (closing
     // gave them all back), so it is released rather than lost.
     free(init_sample->data);
-    init_sample->data = alloc_zeroed(0);
+    init_sample->data = alloc_empty_sample_data();
     if (!init_sample->data) {
         write_module_error("KAPLO : Not enough memory to setup initialization sample");
         free(init_sample);

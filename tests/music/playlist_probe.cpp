@@ -1,14 +1,17 @@
 // Test program: the game's music control on the real drivers: plays music.lst from one entry on while it waits for a key.
 //
-//   playlist_probe ORDER FIRST
+//   playlist_probe ORDER FIRST [MUSIC_VOLUME]
 //
 // ORDER is the music order setting (-1 in order, 0 at random), FIRST the entry
-// to start with. Prints the playlist check's lines, "playing" once the first
-// song has started, and "key XXXX" with readkey's value when a key came.
+// to start with, MUSIC_VOLUME the music volume setting (default 255). The
+// sound system is installed as the game does it. Prints the playlist check's
+// lines, "playing" once the first song has started, and "key XXXX" with
+// readkey's value when a key came.
 #include "amp.h"
 #include "kaplo.h"
 #include "music.h"
 #include "settings.h"
+#include "sound.h"
 
 #include <allegro.h>
 
@@ -27,11 +30,14 @@ int main(int argc, char **argv)
     set_color_depth(16);
     if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) != 0)
         return 1;
-    reserve_voices(16, -1);
-    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) < 0)
+    // The game's own installation, as with 16 voices set in the options.
+    voice_count = 16;
+    if (install_game_sound() != 1)
         return 1;
-    if (open_music_player(12) != 1 || !install_amp())
+    if (open_music_player(voice_count - 4) != 1 || !install_amp())
         return 1;
+    if (argc > 3)
+        set_music_master_volume(atoi(argv[3]));
     music_order = atoi(argv[1]);
     check_music_list();
     music_index = atoi(argv[2]);
