@@ -30,11 +30,21 @@ enum { MAX_BUFFERS_PER_CALL = 32 };
 // (a damaged file may make the decoder report errors without moving on).
 enum { MAX_IDLE_READS = 8 };
 
+// Frames at the start of a file that must follow one another as one stream of
+// Layer II or III before the file counts as an MP3. The decoder finds stray
+// frame headers (mostly Layer I) in all kinds of other files, tracker modules
+// among them, and would play them as noise.
+enum { CHECKED_FRAMES = 4 };
+
+// The rate the decoder delivers when the mixer tells none (no sound card).
+enum { DEFAULT_OUTPUT_RATE = 44100 };
+
 struct AMP_PLAYER {
     mpg123_handle *decoder;   // made by install_amp, kept for the program's life
     int loaded;               // a song is open
     AUDIOSTREAM *stream;      // null when the sound driver has no real voice
     int16_t *scratch;         // decoding target when there is no stream
+    int output_rate;          // rate of the decoded sound and of the stream, Hz
     int buffer_frames;        // sample frames per buffer
     int buffers_to_drain;     // silent buffers after which all sound was heard
     int ring_frames;          // frames in the stream's whole sample
@@ -66,27 +76,62 @@ int install_amp(void)
     if (!amp.decoder)
         return 0;
     // The decoder must never print on the terminal the game draws on; every
-    // song comes out as signed 16-bit stereo at its own rate, mono doubled.
+    // song comes out as signed 16-bit stereo, mono doubled.
     mpg123_param(amp.decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0);
-    mpg123_format_none(amp.decoder);
+    return 1;
+}
+
+// The mixer's own rate, when the decoder can deliver it. Allegro's mixer steps
+// through a sample in 1/256 of a frame, rounded down, so a stream at a rate
+// that does not divide the mixer's plays flat (48 kHz by 0.2 %, 8 kHz by 1 %);
+// the decoder resamples every song to the mixer's rate instead.
+static int pick_output_rate(void)
+{
+    long mixer = get_mixer_frequency();
     const long *rates = nullptr;
     size_t rate_count = 0;
     mpg123_rates(&rates, &rate_count);
     for (size_t i = 0; i < rate_count; i++)
-        mpg123_format(amp.decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    return 1;
+        if (rates[i] == mixer)
+            return (int)mixer;
+    return DEFAULT_OUTPUT_RATE;
 }
 
-// A damaged file may change its rate in the middle: follow it.
+// Whether the first frames of the open file are Layer II or III frames of one
+// kind, each starting where the one before ends. A stream that ends before
+// CHECKED_FRAMES counts when it had at least one frame.
+static int is_one_mp3_stream(void)
+{
+    mpg123_frameinfo first = {}, frame = {};
+    off_t next_position = -1;
+    int frames = 0;
+    while (frames < CHECKED_FRAMES) {
+        int result = mpg123_framebyframe_next(amp.decoder);
+        if (result == MPG123_DONE)
+            break;
+        if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || mpg123_info(amp.decoder, &frame) != MPG123_OK)
+            return 0;
+        if ((frame.layer != 2 && frame.layer != 3) || frame.framesize <= 0)
+            return 0;
+        off_t position = mpg123_framepos(amp.decoder);
+        if (frames == 0)
+            first = frame;
+        else if (position != next_position || frame.layer != first.layer || frame.version != first.version ||
+                 frame.rate != first.rate)
+            return 0;
+        next_position = position + frame.framesize;
+        frames++;
+    }
+    return frames > 0;
+}
+
+// A damaged file may change its rate in the middle: the decoder goes on
+// resampling to the output rate, and the song's own rate is followed.
 static void take_new_format(void)
 {
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(amp.decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0)
-        return;
-    if (rate != amp_samprat && amp.stream)
-        voice_set_frequency(amp.stream->voice, (int)rate);
-    amp_samprat = (int)rate;
+    mpg123_frameinfo frame;
+    if (mpg123_info(amp.decoder, &frame) == MPG123_OK && frame.rate > 0)
+        amp_samprat = (int)frame.rate;
     int spf = mpg123_spf(amp.decoder);
     if (spf > 0)
         amp_pollsize = spf;
@@ -179,7 +224,7 @@ static int fill_stream(void)
 // so that songs still end on time.
 static int fill_by_clock(void)
 {
-    long long due = (read_clock_ms() - amp.clock_start_ms) * amp_samprat / 1000 + amp.buffer_frames;
+    long long due = (read_clock_ms() - amp.clock_start_ms) * amp.output_rate / 1000 + amp.buffer_frames;
     int filled = 0;
     while (filled < MAX_BUFFERS_PER_CALL && !amp.finished && amp.frames_paced < due) {
         decode_buffer(amp.scratch, amp.buffer_frames);
@@ -247,10 +292,10 @@ void unload_amp(void)
 // (no sound card): then the clock paces decoding into a scratch buffer.
 static int open_output(void)
 {
-    amp.buffer_frames = amp_samprat * STREAM_HALF_MS / 1000;
+    amp.buffer_frames = amp.output_rate * STREAM_HALF_MS / 1000;
     amp.frames_paced = 0;
     if (digi_driver && digi_driver->id != DIGI_NONE)
-        amp.stream = play_audio_stream(amp.buffer_frames, 16, TRUE, amp_samprat, 255, 128);
+        amp.stream = play_audio_stream(amp.buffer_frames, 16, TRUE, amp.output_rate, 255, 128);
     if (amp.stream) {
         amp.buffers_to_drain = 2 * amp.stream->bufcount;
         amp.ring_frames = amp.stream->samp->len;
@@ -267,20 +312,29 @@ int load_amp(const char *path, int loop)
     unload_amp();
     if (!amp.decoder || !path)
         return 0;
-    if (mpg123_open(amp.decoder, path) != MPG123_OK)
+    amp.output_rate = pick_output_rate();
+    mpg123_format_none(amp.decoder);
+    mpg123_format(amp.decoder, amp.output_rate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    // The check reads frames without decoding them; the song then starts
+    // from a fresh open.
+    int stream = mpg123_open(amp.decoder, path) == MPG123_OK && is_one_mp3_stream();
+    mpg123_close(amp.decoder);
+    if (!stream || mpg123_open(amp.decoder, path) != MPG123_OK)
         return 0;
     amp.loaded = 1;
     amp.end_position = -1;
     long rate = 0;
     int channels = 0, encoding = 0;
+    mpg123_frameinfo frame;
     int spf = 0;
-    if (mpg123_getformat(amp.decoder, &rate, &channels, &encoding) == MPG123_OK)
+    if (mpg123_getformat(amp.decoder, &rate, &channels, &encoding) == MPG123_OK &&
+        mpg123_info(amp.decoder, &frame) == MPG123_OK)
         spf = mpg123_spf(amp.decoder);
-    if (rate <= 0 || spf <= 0) {
+    if (rate != amp.output_rate || spf <= 0 || frame.rate <= 0) {
         unload_amp();
         return 0;
     }
-    amp_samprat = (int)rate;
+    amp_samprat = (int)frame.rate;
     amp_pollsize = spf;
     if (!open_output()) {
         unload_amp();
