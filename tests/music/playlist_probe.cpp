@@ -5,8 +5,8 @@
 // ORDER is the music order setting (-1 in order, 0 at random), FIRST the entry
 // to start with, MUSIC_VOLUME the music volume setting (default 255). The
 // sound system is installed as the game does it. Prints the playlist check's
-// lines, "playing" once the first song has started, and "key XXXX" with
-// readkey's value when a key came.
+// lines, "playing a module" or "playing an mp3" once the first song has
+// started, and "key XXXX" with readkey's value when a key came.
 #include "amp.h"
 #include "kaplo.h"
 #include "music.h"
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     check_music_list();
     music_index = atoi(argv[2]);
     play_music_entry(music_index);
-    printf("playing\n");
+    printf("playing %s\n", music_kind == MUSIC_MP3 ? "an mp3" : "a module");
     int key = wait_key_with_music();
     printf("key %04x\n", key);
     return 0;
