@@ -295,6 +295,11 @@ double audio_rms(const AUDIO &audio, double start_s, double length_s, int channe
 // Strongest period in that window by autocorrelation, in Hz (40..4000);
 // 0 for silence.
 double estimate_pitch(const AUDIO &audio, double start_s, double length_s, int channel = -1);
+// Frequency from the rising zero crossings of the left side (interpolated
+// between frames) over [start_s, start_s + length_s), about the window's mean;
+// 0 with fewer than two. Finer than estimate_pitch over long windows of a
+// steady tone.
+double measure_frequency(const AUDIO &audio, double start_s, double length_s);
 // First time from from_s on where the RMS of a 10 ms window exceeds threshold;
 // -1 when sound never starts.
 double find_sound_start(const AUDIO &audio, double from_s, double threshold = 0.005);

@@ -145,6 +145,30 @@ double estimate_pitch(const AUDIO &audio, double start_s, double length_s, int c
     return 0;
 }
 
+double measure_frequency(const AUDIO &audio, double start_s, double length_s)
+{
+    size_t from = (size_t)(start_s * AUDIO_RATE), to = (size_t)((start_s + length_s) * AUDIO_RATE);
+    if (to > audio.left.size() || from + 2 >= to)
+        return 0;
+    double mean = 0;
+    for (size_t i = from; i < to; i++)
+        mean += audio.left[i];
+    mean /= (double)(to - from);
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; i++) {
+        double a = audio.left[i - 1] - mean, b = audio.left[i] - mean;
+        if (a < 0 && b >= 0) {
+            double t = (double)(i - 1) + a / (a - b);
+            if (first < 0)
+                first = t;
+            last = t;
+            crossings++;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * (double)AUDIO_RATE / (last - first) : 0;
+}
+
 static const double WINDOW_S = 0.01;
 
 double find_sound_start(const AUDIO &audio, double from_s, double threshold)

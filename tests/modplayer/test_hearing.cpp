@@ -9,33 +9,6 @@
 
 namespace {
 
-// Frequency from rising zero crossings of the left channel (interpolated
-// between samples) over [start, start + length) seconds; the offset is the
-// mean of the window, since the capture is unsigned around a centre.
-double measure_frequency(const AUDIO &audio, double start, double length)
-{
-    size_t from = (size_t)(start * AUDIO_RATE), to = (size_t)((start + length) * AUDIO_RATE);
-    if (to > audio.left.size() || from + 2 >= to)
-        return 0;
-    double mean = 0;
-    for (size_t i = from; i < to; i++)
-        mean += audio.left[i];
-    mean /= (double)(to - from);
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; i++) {
-        double a = audio.left[i - 1] - mean, b = audio.left[i] - mean;
-        if (a < 0 && b >= 0) {
-            double t = (double)(i - 1) + a / (a - b);
-            if (first < 0)
-                first = t;
-            last = t;
-            crossings++;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * (double)AUDIO_RATE / (last - first) : 0;
-}
-
 // A 4-channel "M.K." MOD with one looped sample: one cycle of a sine wave in
 // 32 frames. Channel 0 plays C (period 428) at rows 0 and 16, silences it
 // with C00 at rows 8 and 24, and row 25 breaks to the order after the last,

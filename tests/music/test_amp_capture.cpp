@@ -65,16 +65,31 @@ struct TONE_CASE {
     int rate, channels;
     MP3_ENCODER encoder;
     double hz;
-    int samples_per_frame;  // 1152 for MPEG-1 and Layer II, 576 for MPEG-2 Layer III
+    int samples_per_frame;  // 1152 for MPEG-1 and Layer II, 576 for MPEG-2 and 2.5 Layer III
     int pump_ms;            // the sleep of the loop that feeds the player
 };
 
 const double TONE_SECONDS = 2.0;
 
+// First and last frame (in seconds) where either side is louder than level.
+void find_loud_edges(const AUDIO &audio, float level, double *first, double *last)
+{
+    *first = *last = -1;
+    for (size_t i = 0; i < audio.left.size(); i++)
+        if (fabs(audio.left[i]) > level || fabs(audio.right[i]) > level) {
+            if (*first < 0)
+                *first = (double)i / AUDIO_RATE;
+            *last = (double)(i + 1) / AUDIO_RATE;
+        }
+}
+
 class ToneTest : public ::testing::TestWithParam<TONE_CASE> {};
 
 // Each tone plays at its pitch, for its length, with no gap or repeat: a
-// stream that ran dry would play its old half again and make it longer.
+// stream that ran dry would play its old half again and make it longer. The
+// mixer rounds its step through a sample down to 1/256 of a frame, so a
+// stream at a rate that does not divide 44.1 kHz would play flat and long;
+// the decoder's 44.1 kHz output keeps every rate within 0.1 %.
 TEST_P(ToneTest, PlaysAtItsPitchForItsLength)
 {
     const TONE_CASE &c = GetParam();
@@ -88,10 +103,19 @@ TEST_P(ToneTest, PlaysAtItsPitchForItsLength)
     EXPECT_EQ(run.samples_per_frame, c.samples_per_frame);
     ASSERT_GE(run.start_s, 0) << "no sound captured";
     ASSERT_GT(run.end_s, run.start_s) << "the sound never stops";
-    EXPECT_NEAR(run.end_s - run.start_s, TONE_SECONDS, 0.06);
     // The end is reported once the sound has been heard, not cut off before.
     EXPECT_GE(run.ended_ms, 1900);
     EXPECT_LE(run.ended_ms, 2800);
+    // The edges where the tone passes a third of its level, frame by frame.
+    double level = audio_rms(run.sound, run.start_s + 0.5, 1.0) * sqrt(2.0);
+    double first, last;
+    find_loud_edges(run.sound, (float)(level / 3), &first, &last);
+    double length = last - first;
+    double pitch = measure_frequency(run.sound, run.start_s + 0.3, 1.4);
+    printf("%s: %.3f Hz (%.4f of %g), %.4f s (%.4f)\n", c.name, pitch, pitch / c.hz, c.hz, length,
+           length / TONE_SECONDS);
+    EXPECT_NEAR(pitch / c.hz, 1.0, 0.001);
+    EXPECT_NEAR(length / TONE_SECONDS, 1.0, 0.001);
     for (double t : { 0.2, 1.0, 1.7 })
         EXPECT_NEAR(estimate_pitch(run.sound, run.start_s + t, 0.1), c.hz, c.hz * 0.02) << "at " << t << " s";
     // Mono files sound on both sides alike.
@@ -102,12 +126,19 @@ TEST_P(ToneTest, PlaysAtItsPitchForItsLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3, ToneTest, ::testing::Values(
+    TONE_CASE{ "Mono8000", 8000, 1, ENCODE_LAME, 440, 576, 1 },
+    TONE_CASE{ "Stereo8000", 8000, 2, ENCODE_LAME, 440, 576, 1 },
+    TONE_CASE{ "Mpeg2Mono16000", 16000, 1, ENCODE_LAME, 300, 576, 1 },
+    TONE_CASE{ "Mpeg2Stereo16000", 16000, 2, ENCODE_LAME, 300, 576, 1 },
+    TONE_CASE{ "Mpeg2Mono22050", 22050, 1, ENCODE_LAME, 440, 576, 1 },
+    TONE_CASE{ "Mpeg2Mono24000", 24000, 1, ENCODE_LAME, 660, 576, 1 },
+    TONE_CASE{ "Mpeg2Stereo24000", 24000, 2, ENCODE_LAME, 660, 576, 1 },
+    TONE_CASE{ "Mono32000", 32000, 1, ENCODE_LAME, 330, 1152, 1 },
+    TONE_CASE{ "Stereo32000", 32000, 2, ENCODE_LAME, 330, 1152, 1 },
+    TONE_CASE{ "Mono44100", 44100, 1, ENCODE_LAME, 440, 1152, 1 },
     TONE_CASE{ "Stereo44100", 44100, 2, ENCODE_LAME, 440, 1152, 1 },
     TONE_CASE{ "Mono48000", 48000, 1, ENCODE_LAME, 523, 1152, 1 },
-    TONE_CASE{ "Stereo32000", 32000, 2, ENCODE_LAME, 330, 1152, 1 },
-    TONE_CASE{ "Mpeg2Mono22050", 22050, 1, ENCODE_LAME, 440, 576, 1 },
-    TONE_CASE{ "Mpeg2Stereo24000", 24000, 2, ENCODE_LAME, 660, 576, 1 },
-    TONE_CASE{ "Mpeg2Mono16000", 16000, 1, ENCODE_LAME, 300, 576, 1 },
+    TONE_CASE{ "Stereo48000", 48000, 2, ENCODE_LAME, 523, 1152, 1 },
     TONE_CASE{ "LayerTwo44100", 44100, 2, ENCODE_TWOLAME, 440, 1152, 1 },
     TONE_CASE{ "LayerTwo48000Mono", 48000, 1, ENCODE_TWOLAME, 600, 1152, 1 },
     // The slowest loop of the game sleeps 200 ms between two calls.
