@@ -6,9 +6,10 @@
 
 // True when the datafile can be handed to load_datafile and to the lookup of
 // an object by name ("file.dat#NAME"): every object is complete, its sizes
-// are its true extent and its type is no end marker; bitmaps, samples and
-// fonts hold the data their headers promise and can be drawn; and a packed
-// file reads the same whatever was unpacked before it.
+// are its true extent, its type is no end marker and its name fits the
+// lookup; bitmaps, samples and fonts hold the data their headers promise and
+// can be drawn; bytes after the last object are safe for the lookup to walk;
+// and a packed file reads the same whatever was unpacked before it.
 bool check_datafile(const char *name);
 // -1 when the datafile holds the sixteen objects of molvex.dat in their
 // places, else the index of the first missing or misplaced one.

@@ -1,7 +1,10 @@
 // Saving config.cfg and chart.cfg: a save that fails or is cut short at any moment leaves the old file byte for byte, and a save leaves no other file.
 #include <gtest/gtest.h>
 
+#include <allegro.h>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "chart.h"
@@ -186,4 +190,43 @@ TEST(Saves, ReadOnlyFileIsNotReplaced)
         EXPECT_EQ(read_whole(s.name), old_bytes) << s.name;
         EXPECT_EQ(folder_entries(), std::set<std::string>{s.name}) << s.name;
     }
+}
+
+// At start-up a missing config.cfg is written with the defaults. One that
+// cannot be written whole is not left behind empty (which would load as
+// every key undefined and both volumes 0): start-up then stops on it.
+TEST(Saves, DefaultSettingsThatCannotBeWrittenWholeStopStartUp)
+{
+    install_allegro(SYSTEM_NONE, &errno, atexit);   // for its file checks
+    enter_fresh_folder();
+    for (const char *name : {"music.lst", "starwars.mod", "letsdanc.s3m", "molvex.dat", "pictures.dat"})
+        write_whole(name, BYTES{1});
+    unscramble_default_names();
+    ASSERT_EQ(write_chart(), 0);
+    const std::set<std::string> files = folder_entries();
+    // In a child whose standard output is a pipe (a file would be held to the
+    // size limit too), with the disk full.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        FULL_DISK full;
+        create_default_files();
+        _exit(0);
+    }
+    close(out[1]);
+    std::string shown;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_EQ(shown, "Error : Unable to find config.cfg\n");
+    EXPECT_EQ(folder_entries(), files);
+
+    create_default_files();
+    EXPECT_EQ(read_whole("config.cfg"), BYTES(default_config, default_config + CONFIG_FILE_SIZE));
 }
