@@ -19,10 +19,10 @@ extern HALL_ENTRY hall_of_fame[HALL_SIZE];
 // Turn the stored default names into text; once, at start-up.
 void unscramble_default_names(void);
 
-// Read chart.cfg into hall_of_fame: 0 loaded; 1 wrong signature, or not a
-// chart at all (a stored name longer than the name field); 2 a record's two
-// copies differ, or there is no file; 3 the file is there but could not be
-// opened. The table changes only on 0.
+// Read chart.cfg into hall_of_fame: 0 loaded; 1 no file, a wrong signature,
+// or not a chart at all (a stored name longer than the name field); 2 a
+// record's two copies differ; 3 the file is there but could not be opened.
+// The table changes only on 0.
 int read_chart(void);
 // Write hall_of_fame to chart.cfg, whole or not at all: 1 when it could not
 // be saved (the old file stays as it was), else 0. After a read_chart that
