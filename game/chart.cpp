@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+
+#include "replace_file.h"
 
 // The names are kept raised by this amount so that they do not show in the
 // program file as plain text.
@@ -22,6 +25,10 @@ HALL_ENTRY hall_of_fame[HALL_SIZE] = {
 };
 
 static const unsigned char chart_signature[4] = {23, 34, 255, 2};
+
+// Set while a chart.cfg that is there could not be opened: its records are
+// unknown, and writing the table over them would lose them.
+static bool chart_unopened = false;
 
 void unscramble_default_names(void)
 {
@@ -120,8 +127,9 @@ static int read_chart_record(HALL_ENTRY *entry, FILE *file)
 int read_chart(void)
 {
     FILE *file = open_chart_file("chart.cfg", "rb");
+    chart_unopened = !file && access("chart.cfg", F_OK) == 0;
     if (!file)
-        return 1;
+        return chart_unopened ? 3 : 1;
     int matches = 0;
     for (unsigned char expected : chart_signature)
         matches += read_masked_byte(file) == expected;
@@ -147,11 +155,8 @@ int read_chart(void)
     return 0;
 }
 
-int write_chart(void)
+static void write_chart_contents(FILE *file)
 {
-    FILE *file = open_chart_file("chart.cfg", "wb");
-    if (!file)
-        return 1;
     for (unsigned char b : chart_signature)
         write_masked_byte(b, file);
     for (const HALL_ENTRY &entry : hall_of_fame)
@@ -160,10 +165,13 @@ int write_chart(void)
             write_masked_int(entry.score, file);
             write_masked_string(entry.name, file);
         }
-    // A full disk must not pass for a saved hall of fame.
-    bool failed = ferror(file) != 0;
-    failed = close_chart_file(file) != 0 || failed;
-    return failed ? 1 : 0;
+}
+
+int write_chart(void)
+{
+    if (chart_unopened)
+        return 1;
+    return replace_file("chart.cfg", write_chart_contents) ? 0 : 1;
 }
 
 void load_chart(void)
@@ -172,6 +180,10 @@ void load_chart(void)
     switch (read_chart()) {
     case 0:
         printf("\t\t\t OK\n");
+        return;
+    case 3:
+        // Not a damaged file: its records stay, and this run shows the defaults.
+        printf("\t\t\t Unable to open\n");
         return;
     case 1:
         printf("\t\t\t File corrupted");

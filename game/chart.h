@@ -19,18 +19,21 @@ extern HALL_ENTRY hall_of_fame[HALL_SIZE];
 // Turn the stored default names into text; once, at start-up.
 void unscramble_default_names(void);
 
-// Read chart.cfg into hall_of_fame: 0 loaded; 1 wrong signature, or not a
-// chart at all (a stored name longer than the name field); 2 a record's two
-// copies differ. The table changes only on 0.
+// Read chart.cfg into hall_of_fame: 0 loaded; 1 no file, a wrong signature,
+// or not a chart at all (a stored name longer than the name field); 2 a
+// record's two copies differ; 3 the file is there but could not be opened.
+// The table changes only on 0.
 int read_chart(void);
-// Write hall_of_fame to chart.cfg: 1 when it cannot be opened or written, else 0.
+// Write hall_of_fame to chart.cfg, whole or not at all: 1 when it could not
+// be saved (the old file stays as it was), else 0. After a read_chart that
+// could not open the file, the unread records are never written over: 1.
 int write_chart(void);
 // Start-up step "Loading Chart.cfg...": read, and write the defaults back
-// after a damaged file.
+// after a damaged file; a file that cannot be opened is left as it is.
 void load_chart(void);
 
+// fopen and fclose, for reading chart.cfg.
 FILE *open_chart_file(const char *name, const char *mode);
-// 0, or EOF when what was written could not be flushed.
 int close_chart_file(FILE *file);
 
 // Masked values: every byte is stored as a random mask m, then (b + m) mod 256.

@@ -210,8 +210,8 @@ static void enter_name(int place, int p)
                 makecol(255, 255, 255));
     clear_keybuf();
     edit_hall_name(screen, place, &layout);
-    if (write_chart() == 1)
-        abort_with_message("Error : Unable to open chart.cfg");
+    // A hall of fame that cannot be saved keeps its old file; the game goes on.
+    write_chart();
 }
 
 void run_game_over(int player_count)

@@ -8,7 +8,7 @@
 #include "chart.h"
 #include "kaplo.h"
 #include "playfield.h"
-#include "startup.h"
+#include "replace_file.h"
 
 KEY_SET one_player_keys = {0, 0, 0, 0, 0};
 KEY_SET two_player_keys[2] = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
@@ -100,16 +100,25 @@ void make_config_bytes(unsigned char bytes[CONFIG_FILE_SIZE])
         bytes[i] = (unsigned char)(*config_fields[i].setting & 255);
 }
 
+static void write_default_config(FILE *file)
+{
+    fwrite(default_config, 1, sizeof default_config, file);
+}
+
+static void write_current_config(FILE *file)
+{
+    unsigned char bytes[CONFIG_FILE_SIZE];
+    make_config_bytes(bytes);
+    fwrite(bytes, 1, sizeof bytes, file);
+}
+
 void create_default_files(void)
 {
     if (exists("pictures.dat")) {
-        if (!exists("config.cfg")) {
-            FILE *file = fopen("config.cfg", "wb");
-            if (file) {
-                fwrite(default_config, 1, sizeof default_config, file);
-                fclose(file);
-            }
-        }
+        // A default file that cannot be written whole is not left half
+        // written: the check below then reports it missing.
+        if (!exists("config.cfg"))
+            replace_file("config.cfg", write_default_config);
         if (!exists("chart.cfg"))
             write_chart();
     }
@@ -140,17 +149,9 @@ void load_config(void)
     printf("\t\t\t OK\n");
 }
 
-void save_config(void)
+bool save_config(void)
 {
-    FILE *file = fopen("config.cfg", "wb");
-    if (!file)
-        abort_with_message("Error : Unable to open config.cfg\n");
-    unsigned char bytes[CONFIG_FILE_SIZE];
-    make_config_bytes(bytes);
-    for (unsigned char b : bytes)
-        fputc(b, file);
-    // Settings that did not reach the disk are said so, not taken as saved.
-    bool failed = ferror(file) != 0;
-    if (fclose(file) != 0 || failed)
-        abort_with_message("Error : Unable to write config.cfg\n");
+    // A save that fails leaves the old file as it was, and play goes on:
+    // ending the program here would lose the suspended or finished game.
+    return replace_file("config.cfg", write_current_config);
 }

@@ -35,8 +35,9 @@ extern const unsigned char default_config[CONFIG_FILE_SIZE];
 void create_default_files(void);
 // Start-up step "Loading Config.cfg...": read and repair every setting.
 void load_config(void);
-// Write the current settings back; ends the program when it cannot.
-void save_config(void);
+// Write the current settings back, whole or not at all: false when the save
+// failed and the old file stayed as it was.
+bool save_config(void);
 
 // The repairs of load_config as plain data: fill the settings from the
 // bytes of a file (count bytes, the rest read as end of file). load_config

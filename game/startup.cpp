@@ -18,6 +18,7 @@
 #include "kaplo.h"
 #include "music.h"
 #include "numlock.h"
+#include "pixel_layout.h"
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"

@@ -4,23 +4,13 @@
 #include "datafile_check.h"
 #include "jpeg_loader.h"
 #include "kaplo.h"
+#include "pixel_layout.h"
 #include "startup.h"
 
 #include <string>
 #include <vector>
 
 static const char DATA_NAME[] = "game.dat";
-
-// The check reads a packed file twice with the unpacker's window filled
-// differently by what it unpacks first; that works with the system's
-// allocator, which hands the freed window back. The address checker's
-// allocator does not, and gives memory it has reused only now and then, so
-// a damaged stream would read differently at random. Every new allocation is
-// filled here instead, as the system's allocator would have left it the same.
-extern "C" const char *__asan_default_options()
-{
-    return "max_malloc_fill_size=1048576";
-}
 
 // Well-formed files for the fuzzer to damage: the library is not
 // instrumented, so the fuzzer could hardly learn a loadable file alone.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -207,23 +209,35 @@ TEST(Chart, UnwritablePlaceGivesOne)
     EXPECT_EQ(write_chart(), 1);
 }
 
-TEST(Chart, FullDiskGivesOne)
+// A chart.cfg that is there but cannot be opened (here: no file handle is
+// left) is no damaged file: start-up says so and leaves it, and its records,
+// never read, are not written over while they stay unread.
+TEST(Chart, FileThatCannotBeOpenedIsKept)
 {
     enter_fresh_folder();
-    ASSERT_EQ(symlink("/dev/full", "chart.cfg"), 0);
     fill_table();
-    EXPECT_EQ(write_chart(), 1);
-}
+    ASSERT_EQ(write_chart(), 0);
+    const BYTES file = read_whole("chart.cfg");
+    unscramble_default_names();
 
-TEST(Chart, UnwritableFileGivesOneAndStaysAsItWas)
-{
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
-    enter_fresh_folder();
-    write_whole("chart.cfg", BYTES{1, 2, 3});
-    ASSERT_EQ(chmod("chart.cfg", 0444), 0);
+    testing::internal::CaptureStdout();
+    rlimit before;
+    getrlimit(RLIMIT_NOFILE, &before);
+    int lowest_free = open("/dev/null", O_RDONLY);
+    close(lowest_free);
+    rlimit none = before;
+    none.rlim_cur = (rlim_t)lowest_free;
+    setrlimit(RLIMIT_NOFILE, &none);
+    load_chart();
+    setrlimit(RLIMIT_NOFILE, &before);
+    std::string shown = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(shown, "Loading Chart.cfg...\t\t\t Unable to open\n");
+    EXPECT_EQ(read_whole("chart.cfg"), file);
     EXPECT_EQ(write_chart(), 1);
-    EXPECT_EQ(read_whole("chart.cfg"), (BYTES{1, 2, 3}));
+    EXPECT_EQ(read_whole("chart.cfg"), file);
+    EXPECT_EQ(read_chart(), 0);
+    EXPECT_EQ(write_chart(), 0);
 }
 
 TEST(Chart, MaskedValuesRoundTrip)

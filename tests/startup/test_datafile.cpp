@@ -1,12 +1,16 @@
 // The main datafile's structure check: complete files pass and load; cut, hostile or misplaced ones are refused before the library's loader sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <allegro.h>
+#include <cstdint>
 #include <functional>
+#include <unistd.h>
 
 #include "datafile_check.h"
 #include "startup.h"
 #include "test_files.h"
+#include "unpacker.h"
 
 namespace {
 
@@ -22,6 +26,26 @@ std::string with_object(int index, const char *type, const std::string &data)
     DATAFILE_WRITER one;
     one.add(type, data);
     w.objects[index] = one.objects[0];
+    return w.bytes();
+}
+
+// The complete file with one object's data packed alone, as the dat tool's
+// -c1 stores it, and a stated unpacked size (the loader reads no further).
+std::string with_packed_object(int index, const char *type, const std::string &data, size_t unpacked)
+{
+    PACKFILE *f = pack_fopen("object.packed", F_WRITE_PACKED);
+    if (!f)
+        return "";
+    pack_fwrite(data.data(), (long)data.size(), f);
+    pack_fclose(f);
+    BYTES packed = read_whole("object.packed");
+    remove("object.packed");
+    std::string object = type;
+    DATAFILE_WRITER::be32(object, (uint32_t)packed.size() - 4);
+    DATAFILE_WRITER::be32(object, (uint32_t)-(int32_t)unpacked);
+    object.append(packed.begin() + 4, packed.end());
+    DATAFILE_WRITER w = main_datafile_writer();
+    w.objects[index] = object;
     return w.bytes();
 }
 
@@ -95,6 +119,11 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
         {"a bitmap of no known depth", [] { return with_object(3, "BMP ", be16s({12, 1, 1}) + "xx"); }, false},
         {"a bitmap of negative size", [] { return with_object(3, "BMP ", be16s({8, -5, 2})); }, false},
         {"an empty bitmap", [] { return with_object(3, "BMP ", be16s({8, 0, 0})); }, true},
+        {"a packed bitmap", [] { return with_packed_object(3, "BMP ", be16s({8, 4, 4}) + std::string(16, 'p'), 22); },
+         true},
+        {"a packed bitmap whose unpacked size ends inside its pixels", [] {
+             return with_packed_object(3, "BMP ", be16s({8, 4, 4}) + std::string(16, 'p'), 21);
+         }, false},
         {"a sample longer than its data", [] {
              std::string d = be16s({16, 22050});
              DATAFILE_WRITER::be32(d, 1u << 30);
@@ -249,7 +278,7 @@ TEST_F(DatafileCheck, PicturesThatMisleadTheLookupByNameAreRefusedAtStartUp)
         {"a stored size other than the unpacked size", with_stored_size(pictures_datafile_writer(7), 1, 10)},
         {"an object after the last counted one", with_stored_size(pictures_datafile_writer(7), 5, 0xd8d8d8d8u)
                                                      .replace(11, 1, 1, (char)3)},
-        {"bytes after the last object", sound + junk},
+        {"bytes after the last object claiming a negative size", sound + junk},
     };
     for (const auto &c : cases) {
         write_whole("pictures.dat", BYTES(c.file.begin(), c.file.end()));
@@ -296,10 +325,185 @@ TEST_F(DatafileCheck, PackedFileThatReadsWhatWasUnpackedBeforeIsRefused)
     EXPECT_TRUE(check_datafile("pictures.dat"));
 
     BYTES packed = read_whole("pictures.dat");
-    packed[9] = 0xff;
+    packed[9] = 0xff;   // a copy from the window's last place, not written yet
     write_whole("pictures.dat", packed);
+    EXPECT_FALSE(check_datafile("pictures.dat"));
     if (unpack_after("zeros", "pictures.dat") == unpack_after("ones", "pictures.dat"))
         GTEST_SKIP() << "the allocator gives the unpacker fresh memory every time (as under the address "
                         "checker): nothing unpacked before shows through";
-    EXPECT_FALSE(check_datafile("pictures.dat"));
+}
+
+// A pictures file whose first object carries a NAME property of this length.
+static std::string pictures_with_first_name(size_t length)
+{
+    DATAFILE_WRITER w = pictures_datafile_writer(7);
+    DATAFILE_WRITER first;
+    first.add("JPEG", "\xff\xd8\xff\xd9 first");
+    first.name_last(std::string(length, 'N').c_str());
+    w.objects[0] = first.objects[0];
+    return w.bytes();
+}
+
+static bool look_up(const std::string &name)
+{
+    PACKFILE *f = pack_fopen(("pictures.dat#" + name).c_str(), F_READ);
+    if (f)
+        pack_fclose(f);
+    return f != nullptr;
+}
+
+// The library's lookup by name holds names of up to 511 bytes: such a name
+// is found, and so are the objects after it. From 512 bytes on it finds
+// neither (600: "not found"), and from about 3,000 it overruns its stack
+// (5,000: stack smashing, 100,000: a segfault), so start-up refuses them.
+TEST_F(DatafileCheck, NamesTheLookupCannotHoldAreRefusedAtStartUp)
+{
+    std::string main_file = complete_file();
+    write_whole("molvex.dat", BYTES(main_file.begin(), main_file.end()));
+    for (size_t length : {511, 512, 600, 5000, 100000}) {
+        std::string file = pictures_with_first_name(length);
+        write_whole("pictures.dat", BYTES(file.begin(), file.end()));
+        const bool fits = length <= 511;
+        EXPECT_EQ(check_datafile("pictures.dat"), fits) << length;
+        if (length <= 600) {
+            // Safe to ask the library itself at these lengths.
+            EXPECT_EQ(look_up(std::string(length, 'N')), fits) << length;
+            EXPECT_EQ(look_up("BACKGROUND_006"), fits) << length;
+        }
+        if (!fits) {
+            // Start-up's message goes to standard output; the check reads standard error.
+            EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); load_main_datafile(); }, testing::ExitedWithCode(1),
+                        "Error : Unable to load pictures.dat") << length;
+        }
+    }
+}
+
+// The library loads a datafile with bytes after its last object, and its
+// lookup by name takes them for more objects, walking them to the end of the
+// file. They pass where that walk is safe: any bytes that end before a whole
+// object does, and whole objects that keep the rules.
+TEST_F(DatafileCheck, BytesAfterTheLastObjectPassWhereTheLookupWalksThemSafely)
+{
+    auto name = [](uint32_t size, const std::string &text) {
+        std::string p = "propNAME";
+        DATAFILE_WRITER::be32(p, size);
+        return p + text;
+    };
+    DATAFILE_WRITER named;
+    named.add("DATA", "more");
+    named.name_last("EXTRA");
+    std::string end_marker = "\xff\xff\xff\xff";
+    DATAFILE_WRITER::be32(end_marker, 4);
+    DATAFILE_WRITER::be32(end_marker, 4);
+    const struct {
+        const char *what;
+        std::string tail;
+        bool fits;
+    } cases[] = {
+        {"a line end", "\n", true},
+        {"three zero bytes", std::string(3, '\0'), true},
+        {"a hundred zero bytes", std::string(100, '\0'), true},
+        {"text", "hello, world\n", true},
+        {"a whole named object", named.objects[0], true},
+        {"a name cut short", name(32, "ABC"), true},
+        {"a name the lookup cannot hold", name(5000, std::string(5000, 'N')), false},
+        {"a name of negative length", name(0xd8d8d8d8u, ""), false},
+        {"an object typed as the end marker", end_marker + "data", false},
+    };
+    const std::string pictures = pictures_datafile_writer(7).bytes();
+    for (const auto &c : cases) {
+        std::string file = pictures + c.tail;
+        write_whole("pictures.dat", BYTES(file.begin(), file.end()));
+        EXPECT_EQ(check_datafile("pictures.dat"), c.fits) << c.what;
+        if (!c.fits)
+            continue;
+        DATAFILE *data = load_datafile("pictures.dat");
+        EXPECT_NE(data, nullptr) << c.what;
+        if (data)
+            unload_datafile(data);
+        EXPECT_TRUE(look_up("BACKGROUND_006")) << c.what;
+        EXPECT_FALSE(look_up("BACKGROUND_999")) << c.what;   // walks the whole file
+    }
+}
+
+// The library's own reading of a packed file, after it has unpacked another
+// one first: a file of one byte, which leaves that byte in the part of the
+// window the library does not clear (where its allocator hands the same
+// memory back).
+static BYTES unpack_with_library(const char *name, const char *before)
+{
+    BYTES bytes;
+    for (const char *file : {before, name}) {
+        bytes.clear();
+        PACKFILE *f = pack_fopen(file, F_READ_PACKED);
+        if (!f)
+            return bytes;
+        unsigned char scratch[4096];
+        for (long n; (n = pack_fread(scratch, sizeof scratch, f)) > 0;)
+            bytes.insert(bytes.end(), scratch, scratch + n);
+        pack_fclose(f);
+    }
+    return bytes;
+}
+
+// The check unpacks in memory: what it reads must be what the library reads,
+// on packed files made by the library's packer and by its dat tool from the
+// game's own data, and on those files damaged; where the check refuses a
+// stream, the library would read it differently after other unpacking.
+TEST_F(DatafileCheck, UnpackingAgreesWithTheLibrary)
+{
+    write_packed("zeros", std::string(8192, '\0'));
+    write_packed("ones", std::string(8192, '\xff'));
+    std::string noise;
+    for (uint32_t x = 1; noise.size() < 20000;)
+        noise += (char)((x = x * 1103515245u + 12345u) >> 24);
+    std::vector<std::string> sources = {noise, std::string(5000, 'z'), complete_file(), pictures_datafile_writer(7).bytes()};
+    for (const char *name : {"molvex.dat", "pictures.dat"}) {
+        BYTES b = read_whole((std::string(ZELTO_RUN_DIR) + "/" + name).c_str());
+        ASSERT_FALSE(b.empty()) << name;
+        sources.push_back(std::string(b.begin(), b.end()));
+    }
+    std::vector<BYTES> packed;
+    for (const std::string &source : sources) {
+        write_packed("packed", source);
+        packed.push_back(read_whole("packed"));
+        BYTES mine;
+        ASSERT_TRUE(unpack_bytes(packed.back().data() + 4, packed.back().size() - 4, SIZE_MAX, &mine));
+        EXPECT_EQ(std::string(mine.begin(), mine.end()), source);
+    }
+
+    // The dat tool packs the whole file (-c2) or each object alone (-c1).
+    write_whole("one.dat", BYTES(sources[4].begin(), sources[4].end()));
+    write_whole("two.dat", BYTES(sources[5].begin(), sources[5].end()));
+    for (const char *packing : {"-c1", "-c2"}) {
+        remove("made.dat");
+        std::string command = std::string("dat -a -t DATA -n0 -s1 ") + packing + " made.dat one.dat two.dat >/dev/null 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+        EXPECT_TRUE(check_datafile("made.dat")) << packing;
+        DATAFILE *data = load_datafile("made.dat");
+        ASSERT_NE(data, nullptr) << packing;
+        for (int i = 0; i < 2; i++)
+            EXPECT_EQ(std::string((const char *)data[i].dat, (size_t)data[i].size), sources[4 + i]) << packing;
+        unload_datafile(data);
+        BYTES made = read_whole("made.dat");
+        if (packing[2] == '2')
+            packed.push_back(made);
+    }
+
+    int agreed = 0;
+    for (const BYTES &stream : packed)
+        for (uint32_t k = 0; k < 150; k++) {
+            BYTES damaged(stream.begin(), stream.begin() + std::min<size_t>(stream.size(), 16384));
+            damaged[4 + (k * 7919) % (damaged.size() - 4)] = (unsigned char)(k * 37);
+            if (k % 5 == 0)
+                damaged.resize(4 + (k * 104729) % (damaged.size() - 4));
+            write_whole("damaged", damaged);
+            BYTES mine;
+            if (!unpack_bytes(damaged.data() + 4, damaged.size() - 4, SIZE_MAX, &mine))
+                continue;
+            agreed++;
+            EXPECT_EQ(unpack_with_library("damaged", "zeros"), mine) << "damage " << k;
+            EXPECT_EQ(unpack_with_library("damaged", "ones"), mine) << "damage " << k;
+        }
+    EXPECT_GT(agreed, 500);
 }

@@ -127,10 +127,3 @@ TEST(ConfigFile, MissingFileIsFatal)
     enter_fresh_folder();
     EXPECT_EXIT(load_config(), testing::ExitedWithCode(1), "");
 }
-
-TEST(ConfigFile, SettingsThatCannotBeWrittenAreFatal)
-{
-    enter_fresh_folder();
-    ASSERT_EQ(symlink("/dev/full", "config.cfg"), 0);
-    EXPECT_EXIT(save_config(), testing::ExitedWithCode(1), "");
-}

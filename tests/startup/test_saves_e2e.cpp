@@ -1,0 +1,118 @@
+// Saves that fail during play, in the real program: leaving the options, a game's end, a name entered in the hall of fame and a suspended game all go on, and the old files stay byte for byte.
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "chart.h"
+#include "harness.h"
+#include "settings.h"
+
+namespace {
+
+// Waits until the screen stops changing and gives the last screenshot.
+IMAGE settle(GAME *game)
+{
+    IMAGE shot;
+    if (!wait_for_screen_still(game, 250, 6000, &shot) && shot.width == 0)
+        shot = take_screenshot(game);
+    return shot;
+}
+
+void tap(GAME *game, const char *key, int times = 1)
+{
+    for (int i = 0; i < times; i++)
+        press_key(game, key);
+    settle(game);
+}
+
+// A hall of fame of scores 0 in the run folder, so that any game enters it.
+void write_empty_hall(GAME *game)
+{
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(game->run_dir.c_str()), 0);
+    unscramble_default_names();
+    for (HALL_ENTRY &entry : hall_of_fame)
+        entry.score = entry.lines = 0;
+    EXPECT_EQ(write_chart(), 0);
+    ASSERT_EQ(chdir(here), 0);
+}
+
+// Starts a one-player game at level 0 from the main menu, with height rows
+// of rubbish at the bottom.
+void start_one_player_game(GAME *game, int height)
+{
+    tap(game, "Return");   // Play Molvex
+    tap(game, "Return");   // 1 Player
+    tap(game, "Return");   // level 0
+    for (int i = 0; i < height; i++)
+        press_key(game, "Down", 40);
+    press_key(game, "Return");
+    sleep_ms(800);
+}
+
+} // namespace
+
+TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
+{
+    GAME *game = prepare_game();
+    write_empty_hall(game);
+    ASSERT_TRUE(write_run_file(game, "config.cfg", std::string((const char *)default_config, CONFIG_FILE_SIZE)));
+    // A folder where each save puts its new file: no save can be made, for
+    // root neither.
+    for (const char *blocked : {"config.cfg.new", "chart.cfg.new"})
+        ASSERT_EQ(mkdir((game->run_dir + "/" + blocked).c_str(), 0755), 0);
+    const FOLDER_SNAPSHOT before = snapshot_run_folder(game);
+    GAME_OPTIONS options;
+    options.sound = SOUND_DISCARD;
+    ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;   // 16 bits
+    settle(game);
+
+    // Leaving the options saves the settings.
+    tap(game, "Down");
+    tap(game, "Return");
+    tap(game, "Escape");
+    ASSERT_TRUE(is_game_running(game)) << game->output;
+
+    // A game played to its end saves the settings, and the name typed into
+    // the hall of fame saves the hall of fame.
+    start_one_player_game(game, 14);
+    key_down(game, "Down");
+    IMAGE scores = take_screenshot(game);
+    for (long long end = now_ms() + 60000; now_ms() < end;) {
+        sleep_ms(1500);
+        IMAGE shot = take_screenshot(game);
+        const long changed = count_changed_pixels(scores, shot);
+        scores = shot;
+        if (changed >= 0 && changed < 50)
+            break;   // nothing moves any more: the score dialog is up
+    }
+    key_up(game, "Down");
+    ASSERT_TRUE(is_game_running(game)) << game->output;
+    sleep_ms(2500);
+    press_key(game, "space");
+    IMAGE entry;
+    ASSERT_TRUE(wait_for_screen_change(game, scores, 2000, 8000, &entry)) << "no name entry after the scores";
+    settle(game);
+    press_key(game, "Return");   // the default name "Player 1"
+    settle(game);
+    ASSERT_TRUE(is_game_running(game)) << game->output;
+
+    // Esc in a game suspends it and saves the settings.
+    start_one_player_game(game, 0);
+    tap(game, "Escape");
+    ASSERT_TRUE(is_game_running(game)) << game->output;
+
+    // The program still answers and leaves normally.
+    tap(game, "Escape");
+    tap(game, "Down");
+    press_key(game, "Return");
+    sleep_ms(4500);
+    press_key(game, "Escape", 200);
+    EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
+    EXPECT_EQ(game->output.find("Error"), std::string::npos) << game->output;
+    EXPECT_TRUE(compare_snapshots(before, snapshot_run_folder(game)).empty());
+    stop_game(game);
+}
