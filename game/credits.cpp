@@ -12,6 +12,7 @@
 #include "playloop.h"
 #include "settings.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 STAR stars[STAR_COUNT];
 float sin_table[361];
@@ -328,7 +329,7 @@ void show_end_credits(void)
         }
         if (credits_redraw == -1)
             draw_credits_frame();
-        rest(1);
+        wait_for_tick_or_key();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "music.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 // The end marker's first byte, read as a signed 8-bit value, ends a list below 32.
 static int is_end_marker(const char *entry)
@@ -132,7 +133,7 @@ int32_t run_menu(BITMAP *destination, MENU_LAYOUT *layout, MENU_SKIP_CALLBACK sk
             return MENU_ESCAPE;
         case KEY_ENTER:
             while (key[KEY_ENTER])
-                rest(1);
+                wait_for_tick_or_key();
             return s;
         case KEY_LEFT:
             return MENU_LEFT_BASE - old;

@@ -15,6 +15,7 @@
 #include "playloop.h"
 #include "settings.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 static char score_title[16];
 static char score_line_1[32];
@@ -161,7 +162,7 @@ static void wait_while_f9_held(void)
 {
     while (key[KEY_F9]) {
         is_music_playing();
-        rest(1);
+        wait_for_tick_or_key();
     }
 }
 
@@ -180,7 +181,7 @@ void pause_game(int player_count)
             advance_playlist();
         if (keypressed())
             handle_hot_key(player_count, wait_key_with_music(), -1);
-        rest(1);
+        wait_for_tick_or_key();
     }
     wait_while_f9_held();
     blit(background_picture, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
@@ -241,7 +242,7 @@ void run_game_over(int player_count)
     clear_keybuf();
     while (!keypressed()) {
         is_music_playing();
-        rest(1);
+        wait_for_tick_or_key();
     }
     clear_keybuf();
 

@@ -17,6 +17,7 @@
 #include "playloop.h"
 #include "settings.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 static const char menu_song[] = "letsdanc.s3m";
 
@@ -208,7 +209,7 @@ int confirm_exit_to_menu(int players_in_game)
     hide_playing_fields(players_in_game);
     blit(screen, background_picture, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
     while (key[KEY_ESC])
-        rest(1);
+        wait_for_tick_or_key();
     font = menu_font();
     exit_to_menu_end[0] = 0;
 
@@ -218,7 +219,7 @@ int confirm_exit_to_menu(int players_in_game)
         if (choice == 1)
             return 1;
         while (key[KEY_ESC])
-            rest(1);
+            wait_for_tick_or_key();
         blit(background_picture, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
         restore_ticks(saved);
         if (choice == MENU_ESCAPE || choice == 0)

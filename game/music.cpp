@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "sound.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 #include <allegro.h>
 
@@ -257,9 +258,9 @@ int wait_key_with_music(void)
         if (is_music_playing() == 0)
             advance_playlist();
         run_amp();
-        // All timing comes from the tick counters; the pause only gives the
-        // processor back.
-        rest(1);
+        // A song's end and the stream's hunger are looked at once a tick,
+        // far more often than a 400 ms stream half needs.
+        wait_for_tick_or_key();
     }
     return readkey();
 }

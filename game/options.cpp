@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "sound.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 const char *const key_names[KEY_NAME_COUNT] = {
     "???",
@@ -338,7 +339,7 @@ int wait_assignable_key(void)
         c++;
         if (c > 107) {
             c = 1;
-            rest(1);   // one pause per sweep of the keyboard, so the wait gives the processor back
+            wait_for_tick_or_key();   // the held-key table changes only with a key event
         }
     }
 }

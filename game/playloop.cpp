@@ -8,6 +8,7 @@
 #include "playfield.h"
 #include "settings.h"
 #include "startup.h"
+#include "tick_wait.h"
 
 #include <allegro.h>
 
@@ -23,7 +24,8 @@ static const int32_t row_points[5] = {0, 10, 30, 60, 200};
 enum { DROP_PAUSE_AFTER_LOCK = -30 };
 
 // Runs on Allegro's timer thread, 60 times a second; the counters are atomic
-// because the play loop reads, resets and sets them at the same time.
+// because the play loop reads, resets and sets them at the same time. Every
+// wait of the game follows these counters and ends at the tick noted here.
 void count_ticks(void)
 {
     for (PLAYER_TICKS &t : tick_counters) {
@@ -34,6 +36,7 @@ void count_ticks(void)
         t.tick_rotate_ccw.fetch_add(1, std::memory_order_relaxed);
         t.tick_gravity.fetch_add(1, std::memory_order_relaxed);
     }
+    note_tick(TICKS_PER_SECOND);
 }
 
 void count_ticks_end(void)
@@ -241,7 +244,8 @@ void play_game(int player_count, int level, int height)
             if (players[p].playing != 0)
                 draw_player_pass(p);
         poll_hot_keys(player_count);
-        rest(1);   // timing comes from the tick counters; a pass need not hold a core
+        // Nothing changes between two ticks unless a key comes.
+        wait_for_tick_or_key();
     }
     run_game_over(player_count);
 }

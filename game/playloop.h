@@ -16,13 +16,17 @@ struct PLAYER_TICKS {
     std::atomic<int32_t> tick_gravity{0};
 };
 
+// The rate of count_ticks.
+enum { TICKS_PER_SECOND = 60 };
+
 extern PLAYER_TICKS tick_counters[2];
 
 extern int resume_pending;      // -1 while a suspended game waits to be resumed
 extern int resume_players;      // players of the current or suspended game
 extern int resume_background;   // picture of the suspended game
 
-// Timer callback, 60 calls a second: raises all twelve counters.
+// Timer callback, 60 calls a second: raises all twelve counters and notes
+// the tick for wait_for_tick_or_key.
 void count_ticks(void);
 // End marker of count_ticks for the code locking at start-up.
 void count_ticks_end(void);

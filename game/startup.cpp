@@ -314,5 +314,5 @@ void initialise_game(void)
     load_chart();
     show_sound_driver();
     set_graphics_mode();
-    install_int_ex(count_ticks, BPS_TO_TIMER(60));
+    install_int_ex(count_ticks, BPS_TO_TIMER(TICKS_PER_SECOND));
 }
