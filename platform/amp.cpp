@@ -14,7 +14,7 @@ int amp_pollsize = 0;
 
 // Milliseconds of sound in each half of the audio stream. The slowest loop
 // that feeds the decoder sleeps 200 ms between calls (the wait after a game
-// ends); the other loops sleep a millisecond a pass and draw, load pictures or
+// ends); the other loops wait up to 20 ms a pass and draw, load pictures or
 // load songs. A half must outlast the longest of those pauses with room to
 // spare on a busy machine, or the stream plays its old half again. The cost is
 // latency: a seek is heard up to two halves later (a song's start and end are

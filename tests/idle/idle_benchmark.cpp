@@ -1,6 +1,8 @@
 // Idle-cost benchmark: processor time of the game in its main menu and in a game with no key pressed, against the bare program idle_floor, side by side.
 //
-// Usage: idle_benchmark [seconds per measurement, at least 10 (default 30)]
+// Usage: idle_benchmark [seconds per measurement, at least 10 (default 30)] [game binary]
+// (the build's zelto unless named: another build's binary, to compare one
+// version with another on this build's data files)
 //
 // Both programs run at the same time, each under its own Xvfb in a pty, on the
 // silent sound driver and at 16 bits, all on the one processor the benchmark
@@ -76,7 +78,7 @@ bool fail(const char *what, GAME *game)
     return false;
 }
 
-bool run(int ms)
+bool run(int ms, const char *program)
 {
     GAME_OPTIONS bare_options;
     bare_options.sound = SOUND_NONE;
@@ -87,6 +89,8 @@ bool run(int ms)
 
     GAME_OPTIONS game_options;
     game_options.sound = SOUND_NONE;
+    if (program)
+        game_options.program = program;
     GAME *game = prepare_game();
     if (!start_to_graphics_mode(game, game_options, 1, 60000))
         return fail("the game did not reach its graphics mode", game);
@@ -131,5 +135,5 @@ int main(int argc, char **argv)
     CPU_SET(cpu, &one);
     if (cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0)
         printf("everything runs on processor %d\n", cpu);
-    return run(seconds * 1000) ? 0 : 1;
+    return run(seconds * 1000, argc > 2 ? argv[2] : nullptr) ? 0 : 1;
 }
