@@ -23,6 +23,22 @@ cmake --build "$build-asan" -j"$jobs"
 (cd "$build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE "fuzz|nosan" --timeout 900) ||
   failed+=("tests under AddressSanitizer")
 
+echo "== timer-thread tests under ThreadSanitizer"
+# The tests labelled "timer" run the module player's tick on a thread of its
+# own (build-tsan next to the other build folders). Every report from any
+# process they start (the test programs, the helpers, the game) goes to a
+# file of its own; a report fails the stage whatever the test made of it.
+cmake -S . -B "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TSAN=ON >/dev/null
+cmake --build "$build-tsan" -j"$jobs"
+reports="$(cd "$build-tsan" && pwd)/tsan-reports"
+rm -rf "$reports" && mkdir -p "$reports"
+(cd "$build-tsan" && TSAN_OPTIONS="log_path=$reports/report" ctest --output-on-failure -j"$jobs" -L timer --timeout 900) ||
+  failed+=("timer-thread tests under ThreadSanitizer")
+if compgen -G "$reports/report.*" >/dev/null; then
+  cat "$reports"/report.*
+  failed+=("ThreadSanitizer reports")
+fi
+
 echo "== fuzzing"
 CC=clang CXX=clang++ cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON >/dev/null
 cmake --build "$build-fuzz" -j"$jobs"

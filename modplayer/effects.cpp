@@ -203,7 +203,7 @@ void apply_arpeggio(int track)
 
 static void take_sample_defaults(TRACK_STATE &t, int s)
 {
-    const SAMPLE_INFO &info = current_module.load()->sample_info[s];
+    const SAMPLE_INFO &info = current_module->sample_info[s];
     t.sample = s;
     t.volume = info.volume;
     t.c2spd = info.c2spd;
@@ -212,7 +212,7 @@ static void take_sample_defaults(TRACK_STATE &t, int s)
 void trigger_tracker_note(int track, int note, int s)
 {
     TRACK_STATE &t = track_states[track];
-    const KAPLO *module = current_module.load();
+    const KAPLO *module = current_module;
     // A sample number past the module's samples counts as none.
     if (module == nullptr || module->sample_info == nullptr || s >= module->sample_count)
         s = -1;

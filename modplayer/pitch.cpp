@@ -51,7 +51,7 @@ int compute_note_period(int note, int ft)
 int compute_period_frequency(int period)
 {
     KAPLO *module = current_module;
-    int flags = module ? module->flags : playback_state.flags.load();
+    int flags = module ? module->flags : playback_state.flags;
     // Callers pass at least 4; a smaller value must still not divide by zero
     // or index outside the table.
     int p = period < 4 ? 4 : period;

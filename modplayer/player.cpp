@@ -17,14 +17,8 @@ int accept_15_sample_mods = 0;
 std::atomic<int> allow_last_order_jump{-1};
 int s3m_map_all_channels = -1;
 
+// Held by every operation here for its whole run (playstate.h).
 typedef std::lock_guard<std::recursive_mutex> PLAYBACK_GUARD;
-
-// Marks the state as being changed by the interface; a tick that gets past
-// the lock anyway (it cannot: the lock is held) would still see busy.
-static void set_busy(int value)
-{
-    playback_state.busy = value;
-}
 
 static int clamp_int(int v, int low, int high)
 {
@@ -124,12 +118,10 @@ void halt_module_playback()
     PLAYBACK_GUARD guard(playback_lock);
     if (!current_module)
         return;
-    set_busy(-1);
     playback_state.playing = 0;
     playback_state.order = 0;
     stop_all_voices();
     current_module = nullptr;
-    set_busy(0);
 }
 
 void close_music_player()
@@ -198,7 +190,6 @@ int start_module_playback(KAPLO *module, int loop)
     playback_state.pattern_delay = 0;
     playback_state.loop = loop != 0 ? -1 : 0;
     playback_state.paused = 0;
-    playback_state.busy = 0;
     playback_state.playing = -1;
     current_module = module;
     return install_player_tick();
@@ -252,19 +243,16 @@ void free_music_module(KAPLO *module)
 void suspend_playback()
 {
     PLAYBACK_GUARD guard(playback_lock);
-    set_busy(-1);
     playback_state.paused = -1;
     int n = voice_limit();
     for (int i = 0; i < n; i++)
         if (owned_voices[i] >= 0)
             voice_stop(owned_voices[i]);
-    set_busy(0);
 }
 
 void continue_playback()
 {
     PLAYBACK_GUARD guard(playback_lock);
-    set_busy(-1);
     playback_state.paused = 0;
     int n = voice_limit();
     for (int i = 0; i < n; i++) {
@@ -272,7 +260,6 @@ void continue_playback()
         if (v >= 0 && voice_get_position(v) >= 0)
             voice_start(v);
     }
-    set_busy(0);
 }
 
 void flip_playback_pause()
@@ -288,22 +275,24 @@ void flip_playback_pause()
 static void request_forced_jump(long target)
 {
     PLAYBACK_GUARD guard(playback_lock);
-    set_busy(-1);
     // Far beyond any song (which ends it) without overflowing the store.
     if (target > (1L << 20))
         target = 1L << 20;
     playback_state.forced_jump = 1;
     playback_state.forced_order = target < 0 ? 1 : (int)target + 1;
-    set_busy(0);
 }
 
+// The lock comes before the order is read: a tick that moves the song on
+// in between would otherwise have its order overwritten by an older one.
 void skip_to_next_order()
 {
+    PLAYBACK_GUARD guard(playback_lock);
     request_forced_jump((long)playback_state.order + 1);
 }
 
 void skip_to_previous_order()
 {
+    PLAYBACK_GUARD guard(playback_lock);
     request_forced_jump((long)playback_state.order - 1);
 }
 
@@ -319,7 +308,8 @@ int check_module_playing()
 
 int check_playback_suspended()
 {
-    return playback_state.playing == -1 ? playback_state.paused.load() : 0;
+    PLAYBACK_GUARD guard(playback_lock);
+    return playback_state.playing == -1 ? playback_state.paused : 0;
 }
 
 void set_music_master_volume(int v)
@@ -334,6 +324,7 @@ void set_music_master_volume(int v)
 
 int get_music_master_volume()
 {
+    PLAYBACK_GUARD guard(playback_lock);
     return master_music_volume;
 }
 
@@ -347,6 +338,7 @@ void set_tempo_percent(int p)
 
 void set_pitch_percent(int p)
 {
+    PLAYBACK_GUARD guard(playback_lock);
     playback_state.pitch_percent = clamp_int(p, 1, 400);
 }
 

@@ -3,13 +3,13 @@
 
 PLAYBACK_STATE playback_state;
 TRACK_STATE track_states[64];
-std::atomic<KAPLO *> current_module{nullptr};
-std::atomic<int> master_music_volume{255};
+KAPLO *current_module = nullptr;
+int master_music_volume = 255;
 std::recursive_mutex playback_lock;
 
-#define NO_VOICE4 {-1}, {-1}, {-1}, {-1}
+#define NO_VOICE4 -1, -1, -1, -1
 #define NO_VOICE16 NO_VOICE4, NO_VOICE4, NO_VOICE4, NO_VOICE4
-std::atomic<int> owned_voices[64] = {NO_VOICE16, NO_VOICE16, NO_VOICE16, NO_VOICE16};
+int owned_voices[64] = {NO_VOICE16, NO_VOICE16, NO_VOICE16, NO_VOICE16};
 
 // The rate and pitch scales start at 100 % so that the rate formula never
 // sees 0, even before the player is first opened; playing starts at -1 as

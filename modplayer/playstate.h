@@ -103,42 +103,50 @@ struct TRACK_STATE {
     int32_t global_slide;
 };
 
-// The song position and levels. Every field is atomic because the timer
-// thread and the main thread both reach them; the track records are only
-// touched while playback_lock is held.
+// The song position and levels.
+//
+// One lock guards the player: playback_lock. Every interface operation that
+// reads or changes these records, the track records, current_module,
+// owned_voices or master_music_volume holds it for its whole run (waiting
+// for a tick that is running), and the timer tick only tries it: a tick
+// that finds the lock held does nothing and is lost. Holding the lock is
+// what the player's busy flag means.
+//
+// The one field read without the lock is `playing`: the game's main loop
+// polls it (check_module_playing) to learn that a song has ended, which the
+// tick may decide at any moment, and taking the lock there would cost the
+// tick its calls. It alone is atomic here; the other atomic the tick reads
+// is allow_last_order_jump (kaplo.h), a switch the game sets without the lock.
 struct PLAYBACK_STATE {
-    std::atomic<int32_t> max_voices;
-    std::atomic<int32_t> tick;          // -1 before the first tick or after a forced jump
-    std::atomic<int32_t> row;
-    std::atomic<int32_t> pattern;
-    std::atomic<int32_t> order;
-    std::atomic<int32_t> flags;
-    std::atomic<int32_t> tempo;
-    std::atomic<int32_t> speed;
-    std::atomic<int32_t> tempo_percent; // 1..400
-    std::atomic<int32_t> pitch_percent; // 1..400
-    std::atomic<int32_t> global_volume; // 0..64
-    std::atomic<int32_t> jump_row;      // target row + 1; 0 = none
-    std::atomic<int32_t> jump_order;    // target order + 1; 0 = none
-    std::atomic<int32_t> pattern_delay; // further ticks the row is held
-    std::atomic<int32_t> forced_jump;   // interface jump: row + 1; 0 = none
-    std::atomic<int32_t> forced_order;  // interface jump: order + 1
-    std::atomic<int32_t> loop;          // -1 the song restarts at its end
-    std::atomic<int32_t> paused;
-    std::atomic<int32_t> busy;          // -1 while the interface changes the state
+    int32_t max_voices;
+    int32_t tick;          // -1 before the first tick or after a forced jump
+    int32_t row;
+    int32_t pattern;
+    int32_t order;
+    int32_t flags;
+    int32_t tempo;
+    int32_t speed;
+    int32_t tempo_percent; // 1..400
+    int32_t pitch_percent; // 1..400
+    int32_t global_volume; // 0..64
+    int32_t jump_row;      // target row + 1; 0 = none
+    int32_t jump_order;    // target order + 1; 0 = none
+    int32_t pattern_delay; // further ticks the row is held
+    int32_t forced_jump;   // interface jump: row + 1; 0 = none
+    int32_t forced_order;  // interface jump: order + 1
+    int32_t loop;          // -1 the song restarts at its end
+    int32_t paused;
     std::atomic<int32_t> playing;
 };
 
 extern PLAYBACK_STATE playback_state;
 extern TRACK_STATE track_states[64];
-extern std::atomic<KAPLO *> current_module;
-extern std::atomic<int> master_music_volume;   // 0..255
-extern std::atomic<int> owned_voices[64];      // library voice of track i; -1 none
+extern KAPLO *current_module;
+extern int master_music_volume;   // 0..255
+extern int owned_voices[64];      // library voice of track i; -1 none
 
-// Held by the timer tick for its whole run (it only try-locks: a tick that
-// finds the main thread inside the interface does nothing) and by every
-// interface operation that changes playback state. Recursive, because the
-// tick calls start_module_playback and jump_to_order itself.
+// Recursive, because the tick calls start_module_playback and jump_to_order
+// itself, with the lock held.
 extern std::recursive_mutex playback_lock;
 
 // Constant tables.

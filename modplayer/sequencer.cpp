@@ -632,7 +632,7 @@ static void output_track(KAPLO *m, int i)
 static void run_tick()
 {
     KAPLO *m = current_module;
-    if (!m || playback_state.busy == -1 || playback_state.paused == -1)
+    if (!m || playback_state.paused == -1)
         return;
     int voice_count = clamp_int(playback_state.max_voices, 0, 64);
     int channels = channel_count_of(m);
@@ -680,8 +680,8 @@ static void run_tick()
 
 void player_timer_tick()
 {
-    // A tick that finds the main thread inside the interface is lost, as a
-    // tick that finds busy set would be; it never waits.
+    // A tick that finds the main thread inside the interface is lost; it
+    // never waits (playstate.h).
     std::unique_lock<std::recursive_mutex> guard(playback_lock, std::try_to_lock);
     if (!guard.owns_lock())
         return;

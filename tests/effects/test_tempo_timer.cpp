@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -44,10 +45,16 @@ protected:
             set_cell(module, 0, (int)r, 0, 0, 0, CMD_S3M_TEMPO, params[r]);
         ASSERT_EQ(start_module_playback(module, 0), 0);
     }
+    // The timer thread is running: the playback state is read under the lock.
+    static int read_locked(const int32_t &field)
+    {
+        std::lock_guard<std::recursive_mutex> hold(playback_lock);
+        return field;
+    }
     int rows_after(int ms)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return playback_state.row;
+        return read_locked(playback_state.row);
     }
     GAME *game = nullptr;
     KAPLO *module = nullptr;
@@ -60,7 +67,7 @@ TEST_F(TempoTimer, TempoCommandReprogramsTheTimer)
     int rows = rows_after(2000);
     EXPECT_GE(rows, 18);
     EXPECT_LE(rows, 34);
-    EXPECT_EQ(playback_state.tempo, 32);
+    EXPECT_EQ(read_locked(playback_state.tempo), 32);
 }
 
 TEST_F(TempoTimer, SlidesDownToTheSlowestTempoKeepTheTimerRunning)
@@ -73,7 +80,7 @@ TEST_F(TempoTimer, SlidesDownToTheSlowestTempoKeepTheTimerRunning)
     rows = rows_after(3500);
     EXPECT_GE(rows, 3);
     EXPECT_LE(rows, 4);
-    EXPECT_EQ(playback_state.tempo, 1);
+    EXPECT_EQ(read_locked(playback_state.tempo), 1);
     EXPECT_NE(check_module_playing(), 0);
 }
 

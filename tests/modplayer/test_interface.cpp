@@ -324,6 +324,33 @@ TEST_F(PlayerInterface, AChangeWaitsForARunningTick)
     timer.join();
 }
 
+// Stepping reads the order only once it holds the lock: a tick that is
+// running when the step is asked for moves the song on (here from order 0
+// to order 2), and the step counts from where that tick left it.
+TEST_F(PlayerInterface, SteppingCountsFromTheOrderARunningTickLeaves)
+{
+    start_module_playback(module, 0);
+    for (int forward : {1, 0}) {
+        std::atomic<int> tick_running{0};
+        std::thread timer([&] {
+            std::lock_guard<std::recursive_mutex> hold(playback_lock);
+            playback_state.order = 0;
+            tick_running = 1;
+            // Long enough for the main thread to be waiting for the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            playback_state.order = 2; // the row change of that tick
+        });
+        while (!tick_running)
+            std::this_thread::yield();
+        if (forward)
+            skip_to_next_order();
+        else
+            skip_to_previous_order();
+        timer.join();
+        EXPECT_EQ(playback_state.forced_order, forward ? 2 + 2 : 1 + 1) << (forward ? "next" : "previous");
+    }
+}
+
 // The timer thread ticking without pause while the main thread starts,
 // steps, halts and frees modules: nothing may touch freed memory (the
 // sanitizer build checks) and the state stays consistent.
@@ -346,6 +373,7 @@ TEST_F(PlayerInterface, TicksRaceWithInterfaceCalls)
         if (round % 3 == 0)
             halt_module_playback();
         free_music_module(m);
+        std::lock_guard<std::recursive_mutex> hold(playback_lock);
         EXPECT_NE(current_module, m);
     }
     stop = 1;

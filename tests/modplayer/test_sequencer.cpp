@@ -31,8 +31,8 @@ protected:
         for (int i = 0; i < calls && current_module; i++) {
             player_timer_tick();
             if (current_module && playback_state.tick == 0)
-                out.push_back(std::to_string(playback_state.order.load()) + ":" +
-                              std::to_string(playback_state.row.load()));
+                out.push_back(std::to_string(playback_state.order) + ":" +
+                              std::to_string(playback_state.row));
         }
         return out;
     }

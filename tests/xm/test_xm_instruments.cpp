@@ -223,10 +223,12 @@ TEST_F(XmPlayback, NoteStartTakesLevelsOnlyWithAnInstrument)
         EXPECT_EQ(t.pan, want[row].pan) << row;
         EXPECT_EQ(t.period, want[row].period) << row;
         EXPECT_EQ(t.sample, want[row].sample) << row;
-        if (row == 5)
+        if (row == 5) {
             EXPECT_EQ(t.volume_envelope.value, 4) << "the envelope ran to its end";
-        if (row == 6)
+        }
+        if (row == 6) {
             EXPECT_EQ(t.volume_envelope.value, 64) << "an instrument alone restarts it";
+        }
         run_ticks(5);
     }
 }

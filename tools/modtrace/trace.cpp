@@ -37,9 +37,8 @@ static int voiced_track_count()
 
 int format_trace_line(char *buffer, int size, long call)
 {
-    int n = snprintf(buffer, size, "%6ld o%3d r%2d t%2d s%2d T%3d |", call, playback_state.order.load(),
-                     playback_state.row.load(), playback_state.tick.load(), playback_state.speed.load(),
-                     playback_state.tempo.load());
+    int n = snprintf(buffer, size, "%6ld o%3d r%2d t%2d s%2d T%3d |", call, playback_state.order,
+                     playback_state.row, playback_state.tick, playback_state.speed, playback_state.tempo);
     int tracks = voiced_track_count();
     for (int i = 0; i < tracks && n >= 0 && n < size; i++) {
         const VOICE_OUTPUT &v = voice_output[i];
