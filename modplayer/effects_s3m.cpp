@@ -5,11 +5,11 @@
 #include "playstate.h"
 #include "sequencer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
-// The tempo range a tempo slide may reach: below 1 no timer rate exists, and
-// 255 is the highest tempo a byte command sets.
-enum { LOWEST_TEMPO = 1, HIGHEST_TEMPO = 255 };
+// The lowest tempo a slide down may reach: below 1 no timer rate exists.
+enum { LOWEST_TEMPO = 1 };
 
 static void hold_volume(TRACK_STATE &t)
 {
@@ -191,23 +191,23 @@ void set_s3m_speed(int value)
         playback_state.speed = value;
 }
 
-// Slides stop at the ends of the tempo range: below 1 no timer rate exists,
-// and a run of raises must not run the timer away.
+// A slide down stops at tempo 1, below which no timer rate exists. Raises
+// have no bound of their own: from tempo 2982952 on (at 100 %) the timer
+// runs at its shortest period, 1 unit, and only the integer range holds
+// the tempo itself.
 void set_s3m_tempo(int value)
 {
-    int tempo = playback_state.tempo;
+    int64_t tempo = playback_state.tempo;
     if (value >= 0x20) {
         tempo = value;
     } else if (value >= 0x10) {
         tempo -= value - 0x10;
         if (tempo < LOWEST_TEMPO)
             tempo = LOWEST_TEMPO;
-    } else if (value >= 0 && tempo < HIGHEST_TEMPO) {
+    } else if (value >= 0) {
         tempo += value;
-        if (tempo > HIGHEST_TEMPO)
-            tempo = HIGHEST_TEMPO;
     }
-    playback_state.tempo = tempo;
+    playback_state.tempo = (int)(tempo > INT32_MAX ? INT32_MAX : tempo);
     install_player_tick();
 }
 

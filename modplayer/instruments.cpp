@@ -38,9 +38,18 @@ static int hold_point_count(int points)
 
 // A sustain or loop whose points the envelope does not have (numbers come
 // from files as stored) cannot run: it is left off.
+static int has_points(int start, int end, int points)
+{
+    return start >= 0 && start < points && end >= 0 && end < points;
+}
+
+// A sustain must also start at or before its end. A loop that starts after
+// its end still runs by the step rule: passing its end goes to its start,
+// and each point after the start passes the end again, so it repeats the
+// line from its start to the next point.
 static int has_point_range(int start, int end, int points)
 {
-    return start >= 0 && start <= end && end < points;
+    return has_points(start, end, points) && start <= end;
 }
 
 void load_envelope_state(ENVELOPE_STATE *envelope, const int32_t *values, const int32_t *positions, int flags,
@@ -53,7 +62,7 @@ void load_envelope_state(ENVELOPE_STATE *envelope, const int32_t *values, const 
     points = hold_point_count(points);
     if (!has_point_range(sustain_start, sustain_end, points))
         flags &= ~ENVELOPE_SUSTAIN;
-    if (!has_point_range(loop_start, loop_end, points))
+    if (!has_points(loop_start, loop_end, points))
         flags &= ~ENVELOPE_LOOP;
     envelope->flags = flags;
     envelope->points = points;

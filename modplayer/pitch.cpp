@@ -66,15 +66,17 @@ int compute_period_frequency(int period)
     return 14318184 / p;
 }
 
-// Semitone grid step i, falling as i rises; instrument mode starts at i = 1.
+// Semitone grid step i, falling as i rises. In instrument mode step i is
+// note i at the lowest fine tune (ft 0), which sounds as note i - 1 at fine
+// tune 0; the steps start at 1 and end with note 118, where the notes end.
 static const int grid_first_instrument = 1;
-static const int grid_last_instrument = 119;   // notes above 118 repeat note 118
+static const int grid_last_instrument = 118;
 static const int grid_last_coded = 12 * 16 - 1; // sixteen octaves: the periods reach 0
 
 static int grid_period(int i, int instrument_mode)
 {
     if (instrument_mode)
-        return compute_note_period(i - 1, 0);
+        return compute_note_period(i, 0);
     return octave_period_table[i % 12] >> (i / 12);
 }
 
@@ -87,16 +89,18 @@ int shift_period_by_semitones(int period, int n)
     int last = instrument_mode ? grid_last_instrument : grid_last_coded;
     int i = first;
     // Every step moves i upward and i never passes the grid's end, so the
-    // search always ends. A pitch above the whole grid has no note n
-    // semitones higher: it keeps its own period.
+    // search always ends. A pitch above the whole grid has no grid note at
+    // or above it: it keeps its own period.
     for (;;) {
         while (i <= last && grid_period(i, instrument_mode) > period)
             i++;
         if (i > last)
             return period;
         int j = i + n;
+        // Instrument notes end at the top of the grid: a step past it plays
+        // the top note (an arpeggio there sounds it instead of the base note).
         if (j > last)
-            return period;
+            return instrument_mode ? grid_period(last, instrument_mode) : period;
         int result = grid_period(j, instrument_mode);
         if (result < period)
             return result;

@@ -52,6 +52,17 @@ static NOTE_INFO current_cell(const KAPLO *m, int t)
     return cell;
 }
 
+// The cell's 0-based sample, -1 for none. A sample number beyond the
+// module's samples counts as none; in instrument mode the number names an
+// instrument, which the keymap turns into a sample.
+static int cell_sample(const KAPLO *m, const NOTE_INFO *c)
+{
+    int s = c->sample - 1;
+    if (s < 0 || (!(m->flags & KAPLO_INSTRUMENT_MODE) && s >= m->sample_count))
+        return -1;
+    return s;
+}
+
 // pattern = orders[order] when the order lies inside the song.
 static void take_order_pattern(const KAPLO *m)
 {
@@ -212,7 +223,7 @@ static void set_tremolo(int t, const NOTE_INFO *c) { setup_tremolo(t, c->param, 
 static void set_pan(int t, const NOTE_INFO *c) { track_states[t].pan = c->param; }
 static void set_sample_offset(int t, const NOTE_INFO *c)
 {
-    if (c->note <= 0 && c->sample <= 0)
+    if (c->note <= 0 && cell_sample(current_module, c) < 0)
         return;
     TRACK_STATE &s = track_states[t];
     s.sample_offset_on = -1;
@@ -525,10 +536,7 @@ static void start_track_row(KAPLO *m, int i)
     const NOTE_INFO *c = &cell;
     int instrument_mode = m->flags & KAPLO_INSTRUMENT_MODE;
     clear_row_fields(t);
-    int s = c->sample - 1;
-    // A sample number beyond the module's samples counts as none.
-    if (!instrument_mode && s >= m->sample_count)
-        s = -1;
+    int s = cell_sample(m, c);
     int portamento = is_portamento_cell(c);
     if (portamento && s >= 0) {
         int k = instrument_mode ? map_instrument_note(s, t.note) : s;

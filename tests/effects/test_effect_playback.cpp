@@ -257,6 +257,23 @@ TEST(EffectPlayback, RetriggersStartTheSampleAgain)
     EXPECT_EQ(period[18], 1712);
 }
 
+// Sample offset 902 (512 frames) without a note restarts the sample only
+// when the cell names a sample the module has.
+TEST(EffectPlayback, SampleOffsetNeedsANoteOrASampleTheModuleHas)
+{
+    std::vector<int> got = play_cells({
+        {0, 1, NOTE_C, 0, 0, 0},
+        {1, 3, 0, 0, CMD_SAMPLE_OFFSET, 0x02},
+        {2, 1, 0, 0, CMD_SAMPLE_OFFSET, 0x02},
+    }, 3, 18, [] { return voice_output[0].position; });
+    std::vector<int> expected = {
+        -1, -1, -1, -1, -1, -1,  // C-2 with sample 1
+        -1, -1, -1, -1, -1, -1,  // sample 3 of 2 counts as none: nothing to restart
+        512, -1, -1, -1, -1, -1, // sample 1: restarts at 512
+    };
+    EXPECT_EQ(got, expected);
+}
+
 TEST(EffectPlayback, NoteCutAndCutByCommand)
 {
     std::vector<int> got = play_cells({
@@ -331,7 +348,12 @@ TEST(EffectPlayback, TempoSlidesStayInsideTheTimersRange)
     EXPECT_EQ(low[63], 1);
     std::vector<int> high = play_cells(up, 64, 64, [] { return (int)playback_state.tempo; }, 1);
     EXPECT_EQ(high[0], 255);
-    EXPECT_EQ(high[63], 255);
+    EXPECT_EQ(high[63], 255 + 63 * 15); // raises go on past 255
+    // The timer period stays defined and above 0 however high a tempo goes:
+    // 71590860 / (tempo x 24) until it reaches 1 at tempo 2982952.
+    EXPECT_EQ(compute_tick_period(1200), 71590860 / (1200 * 24));
+    EXPECT_EQ(compute_tick_period(2982952), 1);
+    EXPECT_EQ(compute_tick_period(INT32_MAX), 1);
 }
 
 } // namespace

@@ -234,9 +234,10 @@ TEST_F(S3mEffects, TempoCommandsAndTheBoundsOfSlides)
         {10, 0x1F, 1},    // a slide stops at tempo 1: slower has no timer rate
         {1, 0x11, 1},
         {0, 0x11, 1},
-        {250, 0x0F, 255}, // and at 255, the top a command can set
-        {300, 0x0F, 300}, // a faster module tempo is not pulled down by a raise
+        {250, 0x0F, 265}, // raises have no bound
+        {300, 0x0F, 315},
         {300, 0x1F, 285},
+        {INT32_MAX - 5, 0x0F, INT32_MAX}, // but the integer range
     };
     for (auto c : cases) {
         playback_state.tempo = c.before;

@@ -98,6 +98,12 @@ TEST(PitchMaths, SemitoneShiftCountsFromTheGridNoteAtOrAbove)
         {0, 1700, 1, 1524}, // between C and C sharp: counts from C sharp
         {5, 4608, 12, 3840},
         {3, 1712, 7, 1140}, // Amiga C-4 up a fifth: G-4
+        // The instrument-mode grid: step i is note i - 1 at fine tune 0,
+        // from note 0 (7680 linear) to note 117 (192 linear, 31 Amiga).
+        {5, 7744, 1, 7616}, // below note 0: counts from note 0
+        {5, 256, 1, 192},   // note 116 to the top note
+        {5, 256, 4, 192},   // past the top: the top note
+        {3, 33, 5, 31},
     };
     for (const ShiftCase &c : cases) {
         ScaleGuard scale(c.flags);
@@ -108,7 +114,8 @@ TEST(PitchMaths, SemitoneShiftCountsFromTheGridNoteAtOrAbove)
 TEST(PitchMaths, SemitoneShiftEndsAboveTheGrid)
 {
     // Pitches at or above the highest grid note (portamentos get there) have
-    // no note above them: the search ends and keeps the pitch.
+    // no note above them: the search ends and keeps the pitch (the top note
+    // itself, in instrument mode).
     for (int flags : {0, 3, 5}) {
         ScaleGuard scale(flags);
         for (int period : {0, 1, 4, 31, 192, -50}) {

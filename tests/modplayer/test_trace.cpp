@@ -1,6 +1,8 @@
 // The trace of a small MOD built here, loaded from its file and played tick by tick, against a trace worked out by hand.
 #include "testkit.h"
 
+#include "commands.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -58,6 +60,32 @@ TEST(ModuleTrace, MatchesTheTraceWorkedOutByHand)
         "song ended after 9 calls\n";
     EXPECT_EQ(std::string(text, size), expected);
     free(text);
+}
+
+// Rows that start again in place count at each start: B00 on the only row
+// of a one-order song plays that row again every six calls, and E62 on row
+// 0 plays it three times before row 1.
+TEST(ModuleTrace, CountsEveryRowStartAlsoInPlace)
+{
+    reopen_test_player(8);
+    allow_last_order_jump = -1;
+    TRACE_SUMMARY summary;
+    KAPLO *module = make_test_module(1, 1, 1, 1);
+    set_cell(module, 0, 0, 0, 0, 0, CMD_POSITION_JUMP, 0x00);
+    trace_module(module, 0, 60, nullptr, &summary);
+    free_music_module(module);
+    EXPECT_EQ(summary.ended, 0);
+    EXPECT_EQ(summary.rows_played, 10);
+    EXPECT_EQ(summary.rows_out_of_order, 9);
+    EXPECT_EQ(summary.orders_seen[0], 10);
+
+    module = make_test_module(1, 1, 2, 1);
+    set_cell(module, 0, 0, 0, 0, 0, CMD_EXTENDED, 0x62);
+    trace_module(module, 0, 1000, nullptr, &summary);
+    free_music_module(module);
+    EXPECT_EQ(summary.ended, -1);
+    EXPECT_EQ(summary.rows_played, 4);
+    EXPECT_EQ(summary.rows_out_of_order, 2);
 }
 
 } // namespace

@@ -137,6 +137,21 @@ TEST_F(XmPlayback, LoopRunsOnAfterTheKeyOff)
     EXPECT_EQ(track_states[0].released, -1);
 }
 
+// A loop from point 2 back to point 1: reaching point 1 goes to point 2,
+// and reaching point 3 goes back to point 2, so the line from point 2 to
+// point 3 repeats (32 down to 20) instead of the envelope running on to its
+// end and holding 16.
+TEST_F(XmPlayback, LoopStartingAfterItsEndRepeatsFromItsStart)
+{
+    m = make_instrument_module(1, 4, 1);
+    ENVELOPE e{{{0, 0}, {4, 64}, {8, 32}, {12, 16}}, 5, 0, 2, 1};
+    put_volume_envelope(m->instruments[0], e);
+    set_cell(m, 0, 0, 0, 1, C4);
+    start();
+    std::vector<int> want = {0, 16, 32, 48, 32, 28, 24, 20, 32, 28, 24, 20, 32, 28, 24, 20};
+    EXPECT_EQ(volume_envelope_values(16), want);
+}
+
 TEST_F(XmPlayback, PanningEnvelopeMovesTheVoicePan)
 {
     m = make_instrument_module(1, 4, 1);
@@ -247,6 +262,19 @@ TEST_F(XmPlayback, NoteFrequencyFollowsRelativeNoteAndFineTune)
     EXPECT_EQ(f[6], 16726);
     EXPECT_EQ(f[12], compute_period_frequency(4608 - 63)); // fine tune +127: 63 units up
     EXPECT_EQ(voice_output[0].sample, 2);
+}
+
+// Arpeggio 014 on note 116 (period 256, one semitone below the top of the
+// semitone grid): +1 reaches the top note, and +4, past the top, plays the
+// top note too instead of falling back to the base note.
+TEST_F(XmPlayback, ArpeggioPastTheTopOfTheGridPlaysTheTopNote)
+{
+    m = make_instrument_module(1, 1, 1);
+    m->sample_info[0].relative_note = 24;
+    set_cell(m, 0, 0, 0, 1, 93, CMD_ARPEGGIO, 0x14); // note 92 + 24 = 116
+    start();
+    std::vector<int> want = {256, 192, 192, 256, 192, 192};
+    EXPECT_EQ(play_ticks(6, [] { return (int)track_states[0].out_period; }), want);
 }
 
 TEST_F(XmPlayback, KeymapNamingNoSamplePlaysTheSilentOne)

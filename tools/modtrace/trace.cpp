@@ -71,7 +71,10 @@ long trace_module(KAPLO *module, int loop, long max_calls, FILE *out, TRACE_SUMM
         }
         int order = playback_state.order;
         int row = playback_state.row;
-        if (playback_state.tick == 0 && (order != last_order || row != last_row)) {
+        // Every call that ends on tick 0 has started a row (nothing pauses
+        // the module here), also a row that starts again in place: B00 on
+        // the row it jumps to, a pattern loop on a single row.
+        if (playback_state.tick == 0) {
             s->rows_played++;
             if (!(order == last_order && row == last_row + 1) && !(order == last_order + 1 && row == 0))
                 s->rows_out_of_order++;
