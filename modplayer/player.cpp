@@ -282,8 +282,8 @@ static void request_forced_jump(long target)
     playback_state.forced_order = target < 0 ? 1 : (int)target + 1;
 }
 
-// The lock comes before the order is read: a tick that moves the song on
-// in between would otherwise have its order overwritten by an older one.
+// The lock comes before the order is read: a step read before it would
+// count from an order that a tick running meanwhile has already left.
 void skip_to_next_order()
 {
     PLAYBACK_GUARD guard(playback_lock);
