@@ -42,7 +42,7 @@ fi
 echo "== fuzzing"
 CC=clang CXX=clang++ cmake -S . -B "$build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_FUZZ=ON >/dev/null
 cmake --build "$build-fuzz" -j"$jobs"
-(cd "$build-fuzz" && ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600) || failed+=("fuzzing")
+(cd "$build-fuzz" && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs" -L fuzz --timeout 600) || failed+=("fuzzing")
 
 if [ ${#failed[@]} -ne 0 ]; then
   printf '== FAILED: %s\n' "${failed[@]}"

@@ -1,7 +1,7 @@
 // Fuzz target: damaged JPEG files, decoded at every colour depth with varied options.
+#include "../startup/fuzz_files.h"
 #include "jpeg_loader.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <jpeglib.h>
 #include <stdlib.h>
@@ -51,9 +51,8 @@ static BYTES encode_picture(int components, bool progressive, int restart_rows)
 
 static void prepare(void)
 {
-    install_allegro(SYSTEM_NONE, &errno, atexit);
-    const char *base = getenv("TMPDIR");
-    input_path = std::string(base && *base ? base : "/tmp") + "/fuzz_jpeg_" + std::to_string(getpid()) + ".jpg";
+    install_allegro_for_fuzzing();
+    input_path = fuzz_scratch_folder() + "/fuzz_jpeg_" + std::to_string(getpid()) + ".jpg";
     pictures[0] = encode_picture(3, false, 0);
     pictures[1] = encode_picture(3, true, 0);
     pictures[2] = encode_picture(1, false, 0);

@@ -1,10 +1,10 @@
 // Fuzz target for the MP3 player: every input is played as a file, raw or as frames behind valid headers, with seeks, on no sound card or a simulated one.
+#include "../startup/fuzz_files.h"
 #include "amp.h"
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +90,7 @@ void run_fake_card(int mixes)
 
 const std::string &input_path()
 {
-    static const std::string path = "/tmp/zelto-fuzz-mp3-" + std::to_string(getpid()) + ".mp3";
+    static const std::string path = fuzz_scratch_folder() + "/zelto-fuzz-mp3-" + std::to_string(getpid()) + ".mp3";
     return path;
 }
 
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool ready = false;
     if (!ready) {
-        install_allegro(SYSTEM_NONE, &errno, atexit);
+        install_allegro_for_fuzzing();
         install_sound(DIGI_NONE, MIDI_NONE, nullptr);
         silent_card = digi_driver;
         install_fake_card();

@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check_and_free_module(read_native_module(file));
         pack_fclose(file);
     }
-    read_module_summary(path, &summary);
     describe_it_module(path, 0, &summary);
     find_it_in_umx(path);
-    free_music_module(load_music_module(path));
+    load_through_dispatcher(path, {6});
     return 0;
 }

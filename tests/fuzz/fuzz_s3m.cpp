@@ -8,15 +8,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MODULE_SUMMARY summary;
     detect_s3m_module(path);
     describe_s3m_module(path, 0, &summary);
-    // Both ways of mapping channels: every enabled one, or those the patterns use.
-    s3m_map_all_channels = 0;
-    check_and_free_module(load_s3m_module(path, 0));
-    s3m_map_all_channels = -1;
+    // One of the two ways of mapping channels, every enabled one or those
+    // the patterns use, by the input's length: the fuzzer's mutations change
+    // it all the time, so both ways meet every kind of file without each
+    // input being loaded twice.
+    s3m_map_all_channels = size % 2 ? -1 : 0;
     check_and_free_module(load_s3m_module(path, 0));
     int offset = find_s3m_in_umx(path);
     if (offset > 0)
         check_and_free_module(load_s3m_module(path, offset));
-    free_music_module(load_music_module(path));
-    remove_fuzz_input();
+    load_through_dispatcher(path, {3, 7});
     return 0;
 }

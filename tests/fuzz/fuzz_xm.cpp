@@ -59,6 +59,12 @@ std::vector<uint8_t> make_template()
     return build_xm_file(recipe);
 }
 
+// Ticks a module is played for: ten rows at the usual speed of 6, as many
+// rows as ticks at speed 1, which takes the effects through their steps and
+// the envelopes through their first points; playing on would mostly repeat
+// the same steps on new rows.
+const int PLAYED_TICKS = 64;
+
 // Plays a loaded module for a while on the silent driver.
 void play_module(KAPLO *m)
 {
@@ -70,7 +76,7 @@ void play_module(KAPLO *m)
     if (!open || !m)
         return;
     start_module_playback(m, -1);
-    for (int i = 0; i < 400; i++)
+    for (int i = 0; i < PLAYED_TICKS; i++)
         player_timer_tick();
     halt_module_playback();
 }
@@ -88,7 +94,7 @@ void try_file(const uint8_t *data, size_t size)
     int offset = find_xm_in_umx(path);
     if (offset > 0)
         check_and_free_module(load_xm_module(path, offset));
-    free_music_module(load_music_module(path));
+    load_through_dispatcher(path, {4, 8});
 }
 
 } // namespace
@@ -96,12 +102,15 @@ void try_file(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try_file(data, size);
-    // The input as changes to a whole module: each byte is mixed into the
-    // template's byte at its position.
+    // A short input also as changes to a whole module: each byte is mixed
+    // into the template's byte at its position. A longer one (a seed from a
+    // real song and what grows from it) would only fold into noise.
     static const std::vector<uint8_t> whole = make_template();
+    if (size > whole.size())
+        return 0;
     std::vector<uint8_t> changed = whole;
     for (size_t i = 0; i < size; i++)
-        changed[i % changed.size()] ^= data[i];
+        changed[i] ^= data[i];
     try_file(changed.data(), changed.size());
     return 0;
 }

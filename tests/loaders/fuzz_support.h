@@ -2,13 +2,14 @@
 #ifndef ZELTO_TESTS_FUZZ_SUPPORT_H
 #define ZELTO_TESTS_FUZZ_SUPPORT_H
 
+#include "../startup/fuzz_files.h"
 #include "kaplo.h"
 
 #include <allegro.h>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -54,35 +55,45 @@ inline void check_and_free_module(KAPLO *m)
     free_music_module(m);
 }
 
-// The file of this process's own that holds the current input.
+// The file of this process's own that holds the current input, which every
+// loader opens several times.
 inline const std::string &fuzz_input_path()
 {
-    static const std::string path = "/tmp/zelto-fuzz-" + std::to_string(getpid()) + ".bin";
+    static const std::string path = fuzz_scratch_folder() + "/zelto-fuzz-" + std::to_string(getpid()) + ".bin";
     return path;
 }
 
-// Each target removes its input file when it is done with it.
 inline void remove_fuzz_input()
 {
     unlink(fuzz_input_path().c_str());
 }
 
 // Sets the library up once (no display) and writes the input where the
-// loaders can read it; gives its path.
+// loaders can read it, over the last one; gives its path. The file goes when
+// the run ends.
 inline const char *write_fuzz_input(const uint8_t *data, size_t size)
 {
     static bool ready = false;
     if (!ready) {
-        install_allegro(SYSTEM_NONE, &errno, atexit);
+        install_allegro_for_fuzzing();
+        atexit(remove_fuzz_input);
         ready = true;
     }
-    FILE *f = fopen(fuzz_input_path().c_str(), "wb");
-    if (!f)
-        abort();
-    if (size && fwrite(data, 1, size, f) != size)
-        abort();
-    fclose(f);
+    write_fuzz_file(fuzz_input_path().c_str(), data, size);
     return fuzz_input_path().c_str();
+}
+
+// The dispatcher's load of the input, checked like the target's own, except
+// where the summary (which takes the dispatcher's way through the detectors)
+// shows it would only repeat a load the target has made itself.
+inline void load_through_dispatcher(const char *path, std::initializer_list<int> types_loaded)
+{
+    MODULE_SUMMARY summary;
+    if (read_module_summary(path, &summary) == 1)
+        for (int type : types_loaded)
+            if (summary.type == type)
+                return;
+    check_and_free_module(load_music_module(path));
 }
 
 #endif

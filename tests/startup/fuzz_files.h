@@ -13,6 +13,16 @@
 #include <string>
 #include <unistd.h>
 
+// Where a run keeps the files it writes for every input: TMPDIR when set,
+// else the RAM file system where there is one.
+inline std::string fuzz_scratch_folder()
+{
+    const char *base = getenv("TMPDIR");
+    if (base && *base)
+        return base;
+    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 inline std::string &fuzz_folder_path()
 {
     static std::string path;
@@ -36,24 +46,11 @@ inline void remove_fuzz_folder()
     rmdir(folder.c_str());
 }
 
-// Once per run: the game reads and writes its files in the current folder,
-// so the run moves into a folder of its own; the library is installed
-// without a display, with the sanitizers' crash handlers put back in front
-// of its own (which would turn a crash into a quiet exit); and the readers'
-// start-up lines go nowhere.
-inline void enter_fuzz_folder()
+// Installs the library without a display, with the sanitizers' crash
+// handlers put back in front of its own (which would turn a crash into a
+// quiet exit); the readers' lines on standard output go nowhere.
+inline void install_allegro_for_fuzzing()
 {
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zelto-fuzz-XXXXXX";
-    if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0)
-        abort();
-    fuzz_folder_path() = pattern;
-    atexit(remove_fuzz_folder);
-
     static const int signals[] = {SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGBUS, SIGTERM};
     struct sigaction before[sizeof signals / sizeof signals[0]];
     for (size_t i = 0; i < sizeof signals / sizeof signals[0]; i++)
@@ -64,6 +61,22 @@ inline void enter_fuzz_folder()
 
     if (!freopen("/dev/null", "w", stdout))
         abort();
+}
+
+// Once per run: the game reads and writes its files in the current folder,
+// so the run moves into a folder of its own, and the library is installed.
+inline void enter_fuzz_folder()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    std::string pattern = fuzz_scratch_folder() + "/zelto-fuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0]) || chdir(pattern.c_str()) != 0)
+        abort();
+    fuzz_folder_path() = pattern;
+    atexit(remove_fuzz_folder);
+    install_allegro_for_fuzzing();
 }
 
 // Writes size bytes as the file name of the current folder.

@@ -27,9 +27,9 @@ static const BAND_SECTION chorus_2 = {
 static const char *const verse_ripple =
     "A4:2 E5:2 A5:2 E5:2 C5:2 E5:2 A5:2 E5:2  F4:2 C5:2 F5:2 C5:2 A4:2 C5:2 F5:2 C5:2  "
     "C5:2 G5:2 C6:2 G5:2 E5:2 G5:2 C6:2 G5:2  G4:2 D5:2 G5:2 D5:2 B4:2 D5:2 G5:2 B5:2";
-static const BAND_SECTION verse_1b = {verse_1.chords[0], verse_1.chords[1], verse_1.chords[2], verse_1.chords[3],
+static const BAND_SECTION verse_1b = {{verse_1.chords[0], verse_1.chords[1], verse_1.chords[2], verse_1.chords[3]},
                                  verse_1.melody, verse_ripple};
-static const BAND_SECTION verse_2b = {verse_2.chords[0], verse_2.chords[1], verse_2.chords[2], verse_2.chords[3],
+static const BAND_SECTION verse_2b = {{verse_2.chords[0], verse_2.chords[1], verse_2.chords[2], verse_2.chords[3]},
                                  verse_2.melody, verse_ripple};
 static const BAND_SECTION bridge = {
     {DM, AM, F, E},
