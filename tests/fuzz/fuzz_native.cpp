@@ -2,18 +2,20 @@
 #include "../loaders/fuzz_support.h"
 #include "loaders.h"
 
+// Kind of the summary.
+enum { NATIVE = 6 };
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *path = write_fuzz_input(data, size);
-    MODULE_SUMMARY summary;
-    detect_native_module(path);
+    const int kind = find_input_kind(path);
     PACKFILE *file = pack_fopen(path, "rb");
     if (file) {
         check_and_free_module(read_native_module(file));
         pack_fclose(file);
     }
+    MODULE_SUMMARY summary;
     describe_it_module(path, 0, &summary);
-    find_it_in_umx(path);
-    load_through_dispatcher(path, {6});
+    load_through_dispatcher(path, kind, {NATIVE});
     return 0;
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Kinds of the summary.
+enum { XM = 4, PACKAGED_XM = 8 };
+
 // A module with every part the loader reads: patterns of both cell kinds,
 // instruments with envelopes, 8- and 16-bit samples with loops.
 std::vector<uint8_t> make_template()
@@ -84,9 +87,7 @@ void play_module(KAPLO *m)
 void try_file(const uint8_t *data, size_t size)
 {
     const char *path = write_fuzz_input(data, size);
-    MODULE_SUMMARY summary;
-    detect_xm_module(path);
-    describe_xm_module(path, 0, &summary);
+    const int kind = find_input_kind(path);
     KAPLO *m = load_xm_module(path, 0);
     if (m && !find_module_fault(m))
         play_module(m);
@@ -94,7 +95,7 @@ void try_file(const uint8_t *data, size_t size)
     int offset = find_xm_in_umx(path);
     if (offset > 0)
         check_and_free_module(load_xm_module(path, offset));
-    load_through_dispatcher(path, {4, 8});
+    load_through_dispatcher(path, kind, {XM, PACKAGED_XM});
 }
 
 } // namespace

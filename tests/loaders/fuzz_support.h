@@ -83,16 +83,23 @@ inline const char *write_fuzz_input(const uint8_t *data, size_t size)
     return fuzz_input_path().c_str();
 }
 
-// The dispatcher's load of the input, checked like the target's own, except
-// where the summary (which takes the dispatcher's way through the detectors)
-// shows it would only repeat a load the target has made itself.
-inline void load_through_dispatcher(const char *path, std::initializer_list<int> types_loaded)
+// The kind of module the dispatcher sees in the input (MODULE_SUMMARY type),
+// or 0 for none. The summary takes the dispatcher's way through the
+// detectors and package scans and runs the describer of what it finds, so a
+// target needs no detection pass of its own.
+inline int find_input_kind(const char *path)
 {
     MODULE_SUMMARY summary;
-    if (read_module_summary(path, &summary) == 1)
-        for (int type : types_loaded)
-            if (summary.type == type)
-                return;
+    return read_module_summary(path, &summary) == 1 ? summary.type : 0;
+}
+
+// The dispatcher's load of the input, checked like the target's own, unless
+// the kind shows it would only repeat a load the target has made itself.
+inline void load_through_dispatcher(const char *path, int kind, std::initializer_list<int> kinds_loaded)
+{
+    for (int loaded : kinds_loaded)
+        if (kind == loaded)
+            return;
     check_and_free_module(load_music_module(path));
 }
 
