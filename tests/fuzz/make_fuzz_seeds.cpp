@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 typedef std::vector<uint8_t> BYTES;
@@ -18,9 +16,10 @@ typedef std::vector<uint8_t> BYTES;
 // targets must run fast on.
 static const size_t SEED_LIMIT = 63 * 1024;
 
-static bool write_seed(const std::string &folder, const char *name, const BYTES &bytes)
+// Writes a seed and checks that the player loads it: a seed it cannot load
+// would start the fuzzer nowhere.
+static bool write_seed(const std::string &path, const BYTES &bytes)
 {
-    std::string path = folder + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f)
         return false;
@@ -30,7 +29,6 @@ static bool write_seed(const std::string &folder, const char *name, const BYTES 
         fprintf(stderr, "seed %s not written (%zu bytes)\n", path.c_str(), bytes.size());
         return false;
     }
-    // A seed the player cannot load would start the fuzzer nowhere.
     KAPLO *loaded = load_music_module(path.c_str());
     if (!loaded) {
         fprintf(stderr, "seed %s does not load: %s\n", path.c_str(), module_error_text);
@@ -41,7 +39,8 @@ static bool write_seed(const std::string &folder, const char *name, const BYTES 
 }
 
 // The song at half its sample rate: every other frame, loops and middle-C
-// rates halved, so that it sounds the same from half the data.
+// rates halved, so that it sounds the same from half the data (a MOD, which
+// stores no rate, plays an octave lower).
 static void halve_samples(SONG &song)
 {
     for (SONG_INSTRUMENT &in : song.instruments) {
@@ -253,21 +252,12 @@ static BYTES make_native_file(const KAPLO *m)
     return b;
 }
 
-// The module the player loads from the bytes, in the own format.
-static BYTES convert_to_native(const BYTES &file)
+// The module the player loads from a seed, in the own format.
+static BYTES convert_to_native(const std::string &path)
 {
-    std::string path = "/tmp/zelto-seed-" + std::to_string(getpid());
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return BYTES();
-    fwrite(file.data(), 1, file.size(), f);
-    fclose(f);
     KAPLO *m = load_music_module(path.c_str());
-    unlink(path.c_str());
-    if (!m) {
-        fprintf(stderr, "seed not loaded: %s\n", module_error_text);
+    if (!m)
         return BYTES();
-    }
     BYTES native = make_native_file(m);
     free_music_module(m);
     return native;
@@ -281,17 +271,19 @@ int main(int argc, char **argv)
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
     accept_15_sample_mods = -1;
-    const BYTES mod = make_fitting(make_credits_song(), make_mod_file);
+    const std::string mod = argv[1], s3m = argv[2], xm = argv[3], native = argv[4];
+    const BYTES credits = make_fitting(make_credits_song(), make_mod_file);
     const BYTES menu_s3m = make_fitting(make_menu_song(), make_s3m_file);
     const BYTES game_s3m = make_fitting(make_game_song(), make_s3m_file);
     const BYTES menu_xm = make_fitting(make_menu_song(), make_xm_file);
     const BYTES game_xm = make_fitting(make_game_song(), make_xm_file);
-    bool ok = write_seed(argv[1], "credits.mod", mod) && write_seed(argv[1], "credits-15.mod", make_15_sample_mod(mod)) &&
-              write_seed(argv[2], "menu.s3m", menu_s3m) && write_seed(argv[2], "game.s3m", game_s3m) &&
-              write_seed(argv[2], "game-s3m.umx", wrap_in_unreal_package(game_s3m, 180)) &&
-              write_seed(argv[3], "menu.xm", menu_xm) && write_seed(argv[3], "game.xm", game_xm) &&
-              write_seed(argv[3], "menu-xm.umx", wrap_in_unreal_package(menu_xm, 240)) &&
-              write_seed(argv[4], "credits.kpl", convert_to_native(mod)) &&
-              write_seed(argv[4], "game.kpl", convert_to_native(game_xm));
+    bool ok = write_seed(mod + "/credits.mod", credits) &&
+              write_seed(mod + "/credits-15.mod", make_15_sample_mod(credits)) &&
+              write_seed(s3m + "/menu.s3m", menu_s3m) && write_seed(s3m + "/game.s3m", game_s3m) &&
+              write_seed(s3m + "/game-s3m.umx", wrap_in_unreal_package(game_s3m, 180)) &&
+              write_seed(xm + "/menu.xm", menu_xm) && write_seed(xm + "/game.xm", game_xm) &&
+              write_seed(xm + "/menu-xm.umx", wrap_in_unreal_package(menu_xm, 240)) &&
+              write_seed(native + "/credits.kpl", convert_to_native(mod + "/credits.mod")) &&
+              write_seed(native + "/game.kpl", convert_to_native(xm + "/game.xm"));
     return ok ? 0 : 1;
 }

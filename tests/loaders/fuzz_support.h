@@ -94,9 +94,12 @@ inline int find_input_kind(const char *path)
 }
 
 // The dispatcher's load of the input, checked like the target's own, unless
-// the kind shows it would only repeat a load the target has made itself.
+// the kind shows it would find nothing to load or only repeat a load the
+// target has made itself.
 inline void load_through_dispatcher(const char *path, int kind, std::initializer_list<int> kinds_loaded)
 {
+    if (kind == 0)
+        return;
     for (int loaded : kinds_loaded)
         if (kind == loaded)
             return;
