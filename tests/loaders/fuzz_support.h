@@ -34,9 +34,14 @@ inline const char *find_module_fault(const KAPLO *m)
         const SAMPLE &s = m->samples[i];
         if (!s.data)
             return "sample without data block";
-        if (s.loop_end > s.len || (s.len > 0 && s.loop_start > s.len))
+        // The player loops a sample on either loop bit; the library reads a
+        // sample's loop points only then (an S3M sample without "SCRS" keeps
+        // its header's loop on no data, and never loops).
+        if (!(m->sample_info[i].loop_type & 3))
+            continue;
+        if (s.loop_end > s.len || s.loop_start > s.len)
             return "sample loop outside its data";
-        if ((m->sample_info[i].loop_type & 1) && s.loop_end <= s.loop_start)
+        if (s.loop_end <= s.loop_start)
             return "looping sample with an empty loop";
     }
     if (m->speed < 1 || m->tempo < 1)

@@ -1,4 +1,5 @@
 // S3M loader and Unreal package scan: files built byte by byte, checked field by field, and damaged files.
+#include "fuzz_support.h"
 #include "loader_fixture.h"
 #include "s3m_builder.h"
 #include "loaders.h"
@@ -236,6 +237,28 @@ TEST(S3mLoader, SampleDataAndLoops)
     ASSERT_NE(u.module, nullptr);
     EXPECT_EQ(sample_bytes(u.module, 0, 3), (std::vector<uint8_t>{0x80, 0x7F, 0x00}));
     EXPECT_EQ(sample_bytes(u.module, 1, 1), (std::vector<uint8_t>{0x12}));
+}
+
+// Found by the S3M fuzz target: a sample without "SCRS" keeps its header's
+// loop on no data. It never loops, so the module passes the rules the fuzz
+// targets hold every loaded module to.
+TEST(S3mLoader, SampleWithoutDataKeepsItsLoopAndIsSafeToPlay)
+{
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE nosig = ramp_sample(16);
+    nosig.signature = false;
+    nosig.flags = 1;
+    nosig.loop_start = 4;
+    nosig.loop_end = 4000;
+    recipe.samples = {nosig};
+    TEMP_FILE f(build_s3m(recipe).data);
+    LOADED m(load_s3m_module(f.path.c_str(), 0));
+    ASSERT_NE(m.module, nullptr) << module_error_text;
+    EXPECT_EQ(m->samples[0].len, 0u);
+    EXPECT_EQ(m->samples[0].loop_end, 4000u);
+    EXPECT_EQ(m->sample_info[0].loop_type & 3, 0);
+    const char *fault = find_module_fault(m.module);
+    EXPECT_EQ(fault, nullptr) << fault;
 }
 
 TEST(S3mLoader, DefaultPansAndChannelSettings)
