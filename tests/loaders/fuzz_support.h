@@ -25,9 +25,10 @@ inline const char *find_module_fault(const KAPLO *m)
     for (int i = 0; i < m->song_length; i++)
         if (m->orders[i] < 0 || m->orders[i] >= m->pattern_count)
             return "order entry names no pattern";
+    // A pattern of no rows plays as one empty row, so 0 rows are allowed.
     for (int p = 0; p < m->pattern_count; p++)
-        if (!m->patterns[p].notes || m->patterns[p].rows < 1)
-            return "pattern without cells";
+        if (!m->patterns[p].notes || m->patterns[p].rows < 0 || m->patterns[p].rows > 256)
+            return "pattern without cells or rows outside 0..256";
     if (m->sample_count < 0 || (m->sample_count > 0 && (!m->samples || !m->sample_info)))
         return "sample arrays missing";
     for (int i = 0; i < m->sample_count; i++) {
@@ -44,8 +45,9 @@ inline const char *find_module_fault(const KAPLO *m)
         if (s.loop_end <= s.loop_start)
             return "looping sample with an empty loop";
     }
-    if (m->speed < 1 || m->tempo < 1)
-        return "speed or tempo below 1";
+    // Speed 0 changes rows on every tick, tempo 0 runs at the slowest rate.
+    if (m->speed < 0 || m->tempo < 0)
+        return "speed or tempo below 0";
     return nullptr;
 }
 

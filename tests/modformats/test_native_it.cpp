@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "../loaders/fuzz_support.h"
 #include "kaplo.h"
 #include "loaders.h"
 #include "native_builder.h"
@@ -237,6 +238,9 @@ TEST(NativeFormat, LoadsWhatThePlayerCopesWith)
     EXPECT_EQ(m->instruments[0].vol_env_loop_start, 30);
     EXPECT_EQ(m->instruments[0].vol_env_loop_end, 40);
     EXPECT_EQ(m->samples[0].len, 4u);
+    // The rules the fuzz targets hold every loaded module to accept it too.
+    const char *fault = find_module_fault(m);
+    EXPECT_EQ(fault, nullptr) << fault;
     free_music_module(m);
     unlink(path.c_str());
 }
