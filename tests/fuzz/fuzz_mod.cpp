@@ -17,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int samples = kind == MOD || (kind != OLD_MOD && size % 2) ? 31 : 15;
     check_and_free_module(load_protracker_module(path, samples));
     load_through_dispatcher(path, kind, {OLD_MOD, MOD});
+    remove_fuzz_input();
     return 0;
 }

@@ -174,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     digi_driver = (data[0] & 2) ? &fake_card : silent_card;
     if (write_input(file))
         play_input(data, size, (data[0] >> 2) & 7);
+    remove_input();
     // The library's own driver is back in place for its shutdown at exit.
     digi_driver = silent_card;
     return 0;

@@ -17,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MODULE_SUMMARY summary;
     describe_it_module(path, 0, &summary);
     load_through_dispatcher(path, kind, {NATIVE});
+    remove_fuzz_input();
     return 0;
 }

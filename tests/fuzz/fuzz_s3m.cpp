@@ -19,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (offset > 0)
         check_and_free_module(load_s3m_module(path, offset));
     load_through_dispatcher(path, kind, {S3M, PACKAGED_S3M});
+    remove_fuzz_input();
     return 0;
 }

@@ -96,6 +96,7 @@ void try_file(const uint8_t *data, size_t size)
     if (offset > 0)
         check_and_free_module(load_xm_module(path, offset));
     load_through_dispatcher(path, kind, {XM, PACKAGED_XM});
+    remove_fuzz_input();
 }
 
 } // namespace

@@ -70,20 +70,20 @@ inline const std::string &fuzz_input_path()
     return path;
 }
 
+// Each target removes its input file when it is done with it: the fuzzer
+// ends a run without running the exit handlers.
 inline void remove_fuzz_input()
 {
     unlink(fuzz_input_path().c_str());
 }
 
 // Sets the library up once (no display) and writes the input where the
-// loaders can read it, over the last one; gives its path. The file goes when
-// the run ends.
+// loaders can read it; gives its path.
 inline const char *write_fuzz_input(const uint8_t *data, size_t size)
 {
     static bool ready = false;
     if (!ready) {
         install_allegro_for_fuzzing();
-        atexit(remove_fuzz_input);
         ready = true;
     }
     write_fuzz_file(fuzz_input_path().c_str(), data, size);
