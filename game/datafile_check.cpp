@@ -165,8 +165,15 @@ static OBJECT_WALK walk_object(SPAN *level, int depth)
     level->left -= (size_t)stored;
     if (unpacked >= 0)
         return check_object_data(type, data, (size_t)stored, depth) ? OBJECT_FITS : OBJECT_REFUSED;
+    // The library's loader unpacks until it holds the unpacked size, taking
+    // packed bytes past the stored ones if it must, and reads the next object
+    // from wherever that left it; its lookup by name steps on by the stored
+    // size. Both agree only when the stream fills the unpacked size with
+    // exactly the stored bytes.
     BYTES bytes;
-    if (!unpack_bytes(data, (size_t)stored, (size_t)-(int64_t)unpacked, &bytes))
+    size_t used = 0, wanted = (size_t)-(int64_t)unpacked;
+    if (!unpack_bytes(data, (size_t)stored, wanted, &bytes, &used) || bytes.size() != wanted ||
+        used != (size_t)stored)
         return OBJECT_REFUSED;
     return check_object_data(type, bytes.data(), bytes.size(), depth) ? OBJECT_FITS : OBJECT_REFUSED;
 }

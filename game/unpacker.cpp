@@ -7,7 +7,7 @@
 // on as it found them until it writes them.
 enum { WINDOW_SIZE = 4096, FIRST_PLACE = 4078 };
 
-bool unpack_bytes(const unsigned char *in, size_t size, size_t limit, std::vector<unsigned char> *out)
+bool unpack_bytes(const unsigned char *in, size_t size, size_t limit, std::vector<unsigned char> *out, size_t *used)
 {
     unsigned char window[WINDOW_SIZE] = {0};
     size_t place = FIRST_PLACE, read = 0;
@@ -44,5 +44,7 @@ bool unpack_bytes(const unsigned char *in, size_t size, size_t limit, std::vecto
             put(window[at]);
         }
     }
+    if (used)
+        *used = read;
     return true;
 }

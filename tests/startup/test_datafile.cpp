@@ -49,6 +49,15 @@ std::string with_packed_object(int index, const char *type, const std::string &d
     return w.bytes();
 }
 
+// Bytes that the packing cannot shorten.
+std::string distinct_bytes(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += (char)(i * 37 + 11);
+    return s;
+}
+
 std::string be16s(std::initializer_list<int> values)
 {
     std::string s;
@@ -124,6 +133,19 @@ TEST_F(DatafileCheck, CompleteFilesPassAndLoadDamagedOnesAreRefused)
         {"a packed bitmap whose unpacked size ends inside its pixels", [] {
              return with_packed_object(3, "BMP ", be16s({8, 4, 4}) + std::string(16, 'p'), 21);
          }, false},
+        // The loader unpacks until it holds the stated size and reads the next
+        // object from there, the lookup by name steps on by the stored size:
+        // a stream that ends early made the loader read the rest of the file
+        // as one object and then call through an empty slot of its table.
+        {"a packed object whose stream ends before its unpacked size", [] {
+             return with_packed_object(12, "XYZW", distinct_bytes(40), 60);
+         }, false},
+        {"a packed object whose stream holds more than its unpacked size", [] {
+             return with_packed_object(12, "XYZW", distinct_bytes(40), 30);
+         }, false},
+        {"a packed object of a kind loaded as plain bytes", [] {
+             return with_packed_object(12, "XYZW", distinct_bytes(40), 40);
+         }, true},
         {"a sample longer than its data", [] {
              std::string d = be16s({16, 22050});
              DATAFILE_WRITER::be32(d, 1u << 30);
