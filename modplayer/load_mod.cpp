@@ -3,6 +3,7 @@
 #include "modfile.h"
 #include "playstate.h"
 
+#include <algorithm>
 #include <cstring>
 
 // One row of the channel tag table: the tag as stored at offset 1080 of a
@@ -266,11 +267,14 @@ KAPLO *load_protracker_module(const char *path, int samples)
         if (!sample->data && info->length > 0)
             return fail_mod_load(module, file, "Unable to allocate enough memory for SAMPLE DATA");
         set_mod_sample_loop(info, sample);
-        // Data missing at the end of the file stays 0 and so becomes silence.
+        // The file's signed bytes become unsigned; data missing at the end of
+        // the file becomes silence.
         unsigned char *data = (unsigned char *)sample->data;
-        read_module_bytes(data, info->length, file);
-        for (int b = 0; b < info->length; b++)
+        int got = std::max(0, read_module_bytes(data, info->length, file));
+        for (int b = 0; b < got; b++)
             data[b] ^= 0x80;
+        if (got < info->length)
+            memset(data + got, 0x80, (size_t)(info->length - got));
     }
 
     if (module->restart > module->song_length)
