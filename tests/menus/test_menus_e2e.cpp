@@ -112,6 +112,9 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     sleep_ms(4500);   // fade, quit sample, 1.8 s wait, then the credits
     press_key(game, "Escape", 200);
     EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
-    EXPECT_NE(game->output.find("ZELTO v1.01"), std::string::npos);
+    // Leaving the graphics mode clears the terminal as a switch to text mode
+    // does: the exit text starts at the top, no start-up line stays above it.
+    EXPECT_EQ(screen_line(game, 1).find("ZELTO v1.01"), 0u) << screen_text(game);
+    EXPECT_EQ(screen_text(game).find("Press any key to continue"), std::string::npos) << screen_text(game);
     stop_game(game);
 }
