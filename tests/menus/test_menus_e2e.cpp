@@ -105,13 +105,7 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     EXPECT_TRUE(is_game_running(game));
 
     // Quit: Esc, Down to the quit item, Enter; then the credits, left with Esc.
-    press_key(game, "Escape");
-    settle(game);
-    press_key(game, "Down");
-    press_key(game, "Return");
-    sleep_ms(4500);   // fade, quit sample, 1.8 s wait, then the credits
-    press_key(game, "Escape", 200);
-    EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
+    EXPECT_EQ(quit_through_credits(game), 0) << game->output;
     // Leaving the graphics mode clears the terminal as a switch to text mode
     // does: the exit text starts at the top, no start-up line stays above it.
     EXPECT_EQ(screen_line(game, 1).find("ZELTO v1.01"), 0u) << screen_text(game);

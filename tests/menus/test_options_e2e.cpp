@@ -1,5 +1,6 @@
 // The options menus in the real program: a key defined, the translucency and the voices changed, all saved on leaving.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "harness.h"
 #include "menu_steps.h"
@@ -48,11 +49,45 @@ TEST(OptionsEndToEnd, KeyTranslucencyAndVoicesAreSavedOnLeaving)
     sleep_ms(1500);
     AUDIO sound = read_audio_capture(game);
     EXPECT_GT(audio_rms(sound, audio_seconds(sound) - 1.0, 1.0), 0.001) << "music after the sound restart";
-    tap(game, "Escape");
-    tap(game, "Down");
-    press_key(game, "Return");
-    sleep_ms(4500);
-    press_key(game, "Escape", 200);
-    EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
+    EXPECT_EQ(quit_through_credits(game), 0) << game->output;
+    stop_game(game);
+}
+
+// The keys the key menus name "'" and "," are the apostrophe and comma keys:
+// pressed in the menu, they are stored as the codes config.cfg has always had
+// for them (69 and 72).
+TEST(OptionsEndToEnd, ApostropheAndCommaKeysAreDefinedUnderTheirNames)
+{
+    GAME *game = prepare_game();
+    GAME_OPTIONS options;
+    options.sound = SOUND_DISCARD;
+    ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;
+    settle(game);
+
+    press_and_settle(game, "Down");
+    press_and_settle(game, "Return");           // Options Menu
+    press_and_settle(game, "Return");           // Select Player Mode
+    press_and_settle(game, "Return");           // Define Keys Menu, on the Left row
+    press_and_settle(game, "Return");           // the Left row waits for a key
+    press_and_settle(game, "comma", 300);
+    press_and_settle(game, "Down");             // the Right row
+    press_and_settle(game, "Return");
+    IMAGE menu = press_and_settle(game, "apostrophe", 300);
+    // The rows then read "Left : ," and "Right : '".
+    save_image(menu, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/key_names.ppm");
+    press_and_settle(game, "Escape");
+    press_and_settle(game, "Escape");
+    press_and_settle(game, "Escape");           // saved on leaving the options
+
+    std::string saved;
+    for (long long end = now_ms() + 20000; now_ms() < end; pause_ms(game, 200)) {
+        saved = read_run_file(game, "config.cfg");
+        if (saved.size() == 27 && saved[0] == 72)
+            break;
+    }
+    ASSERT_EQ(saved.size(), 27u);
+    EXPECT_EQ((unsigned char)saved[0], 72) << "comma as the one-player left key";
+    EXPECT_EQ((unsigned char)saved[1], 69) << "apostrophe as the one-player right key";
+    EXPECT_TRUE(is_game_running(game)) << game->output;
     stop_game(game);
 }
