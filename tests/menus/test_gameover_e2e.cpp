@@ -9,7 +9,6 @@
 
 #include "chart.h"
 #include "harness.h"
-#include "menu_steps.h"
 
 static char first_default_name[HALL_NAME_SIZE];
 
@@ -109,16 +108,8 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
     ASSERT_NE(config_stamp(game), before_end) << "the game did not end";
     IMAGE scores = settle(game);
 
-    // The dialog takes no key for its first two seconds: Space again until
-    // the name entry replaces it (a Space that reaches the name entry is
-    // removed with the default name below).
-    IMAGE entry;
-    bool entered = false;
-    for (long long end = now_ms() + 60000; !entered && now_ms() < end;) {
-        press_key(game, "space");
-        entered = wait_for_screen_change(game, scores, 2000, 3000, &entry);
-    }
-    ASSERT_TRUE(entered) << "no name entry after the scores";
+    // A Space that reaches the name entry is removed with the default name below.
+    ASSERT_TRUE(leave_score_dialog(game, scores)) << "no name entry after the scores";
     settle(game);
 
     // Name entry for place 1: the default name "Player 1" is edited to "Ann".

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "harness.h"
-#include "menu_steps.h"
 
 static bool is_white(RGB_PIXEL p) { return p.r > 240 && p.g > 240 && p.b > 240; }
 

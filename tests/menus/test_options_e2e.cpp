@@ -5,7 +5,6 @@
 
 #include "common.h"
 #include "harness.h"
-#include "menu_steps.h"
 
 static void tap(GAME *game, const char *key, int times = 1)
 {
