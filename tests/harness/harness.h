@@ -196,7 +196,7 @@ bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_d
 // lost: each step waits for the screen, never for a fixed time.
 // Waits until the screen stops changing (a dialog is drawn, a fade is over)
 // and gives the last screenshot, also when it still moves after timeout_ms.
-IMAGE settle(GAME *game, int timeout_ms = 6000);
+IMAGE settled_screen(GAME *game, int timeout_ms = 6000);
 // Presses a key and waits for what it does to show: the screen changes from
 // the shot taken before (a loaded machine may take seconds) and then comes to
 // rest. Gives the still screen.

@@ -27,7 +27,7 @@ bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_d
     return true;
 }
 
-IMAGE settle(GAME *game, int timeout_ms)
+IMAGE settled_screen(GAME *game, int timeout_ms)
 {
     IMAGE shot;
     if (!wait_for_screen_still(game, 250, timeout_ms, &shot) && shot.width == 0)
@@ -41,7 +41,7 @@ IMAGE press_and_settle(GAME *game, const char *keysym, int hold_ms, int timeout_
     press_key(game, keysym, hold_ms);
     IMAGE changed;
     wait_for_screen_change(game, before, 20, timeout_ms, &changed);
-    return settle(game);
+    return settled_screen(game);
 }
 
 bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms)

@@ -54,7 +54,7 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits
-    settle(game);
+    settled_screen(game);
 
     // One player, level 0 so that the pause comes before the end, height 14.
     // A menu empties the key buffer before each wait: every key waits for
@@ -88,7 +88,7 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
     const bool pause_shown = wait_for_screen_change(game, before_pause, 20000, 20000, &paused);
     key_up(game, "F9");
     ASSERT_TRUE(pause_shown) << "no pause dialog";
-    paused = settle(game);
+    paused = settled_screen(game);
     sleep_ms(1500);
     IMAGE still = take_screenshot(game);
     EXPECT_LT(count_changed_pixels(paused, still), 50) << "the game went on during the pause";
@@ -106,11 +106,11 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
         pause_ms(game, 200);
     key_up(game, "Down");
     ASSERT_NE(config_stamp(game), before_end) << "the game did not end";
-    IMAGE scores = settle(game);
+    IMAGE scores = settled_screen(game);
 
     // A Space that reaches the name entry is removed with the default name below.
     ASSERT_TRUE(leave_score_dialog(game, scores)) << "no name entry after the scores";
-    settle(game);
+    settled_screen(game);
 
     // Name entry for place 1: the default name "Player 1" is edited to "Ann".
     for (int i = 0; i < 12; i++)
@@ -118,7 +118,7 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
     press_key(game, "A", 60);
     press_key(game, "n", 60);
     press_key(game, "n", 60);
-    IMAGE named = settle(game);
+    IMAGE named = settled_screen(game);
     press_key(game, "Return");
 
     // The record shows what the game stored: the score it counted for the

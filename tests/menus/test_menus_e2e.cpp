@@ -54,7 +54,7 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     GAME *game = prepare_game();
     ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits
 
-    IMAGE menu = settle(game);
+    IMAGE menu = settled_screen(game);
     save_image(menu, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/menu.ppm");
     DIALOG_BOX box = find_dialog(menu);
     ASSERT_GE(box.left, 0) << "no dialog frame in the main menu";
@@ -66,24 +66,24 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
 
     // "Play Molvex", "2 Players", level 7, height 3.
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     press_key(game, "Down");
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     for (int i = 0; i < 7; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     for (int i = 0; i < 3; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    IMAGE play = settle(game, 3000);
+    IMAGE play = settled_screen(game, 3000);
     save_image(play, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/game.ppm");
     EXPECT_TRUE(is_game_running(game));
 
     // Esc suspends: the main menu comes back with five items.
     press_key(game, "Escape");
-    IMAGE suspended = settle(game);
+    IMAGE suspended = settled_screen(game);
     DIALOG_BOX menu5 = find_dialog(suspended);
     ASSERT_GE(menu5.top, 0);
     EXPECT_GT(menu5.bottom - menu5.top, box.bottom - box.top) << "Resume Game adds a row";
@@ -91,16 +91,16 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     // Up from "Play Molvex" selects "Resume Game"; Enter resumes the game.
     press_key(game, "Up");
     press_key(game, "Return");
-    settle(game, 3000);
+    settled_screen(game, 3000);
     press_key(game, "Escape");
-    settle(game);
+    settled_screen(game);
 
     // Esc in the main menu opens a quit joke; the stay item returns.
     press_key(game, "Escape");
-    IMAGE joke = settle(game);
+    IMAGE joke = settled_screen(game);
     EXPECT_GT(count_changed_pixels(suspended, joke), 500);
     press_key(game, "Return");   // stay
-    settle(game);
+    settled_screen(game);
     EXPECT_TRUE(is_game_running(game));
 
     // Quit: Esc, Down to the quit item, Enter; then the credits, left with Esc.

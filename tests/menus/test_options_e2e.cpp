@@ -10,7 +10,7 @@ static void tap(GAME *game, const char *key, int times = 1)
 {
     for (int i = 0; i < times; i++)
         press_key(game, key);
-    settle(game);
+    settled_screen(game);
 }
 
 TEST(OptionsEndToEnd, KeyTranslucencyAndVoicesAreSavedOnLeaving)
@@ -18,7 +18,7 @@ TEST(OptionsEndToEnd, KeyTranslucencyAndVoicesAreSavedOnLeaving)
     GAME *game = prepare_game();
     GAME_OPTIONS options;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;   // 16 bits
-    settle(game);
+    settled_screen(game);
     const std::string before = read_run_file(game, "config.cfg");
     ASSERT_EQ(before.size(), 27u);
 
@@ -95,7 +95,7 @@ TEST(OptionsEndToEnd, ApostropheAndCommaKeysAreDefinedUnderTheirNames)
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;
-    settle(game);
+    settled_screen(game);
 
     press_and_settle(game, "Down");
     press_and_settle(game, "Return");           // Options Menu

@@ -37,7 +37,7 @@ void start_one_player_game(GAME *game, int height)
     tap(game, "Return");   // Play Molvex
     tap(game, "Return");   // 1 Player
     tap(game, "Return");   // level 0
-    IMAGE menu = settle(game);
+    IMAGE menu = settled_screen(game);
     for (int i = 0; i < height; i++)
         menu = press_and_settle(game, "Down");
     press_key(game, "Return");
@@ -60,7 +60,7 @@ TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;   // 16 bits
-    settle(game);
+    settled_screen(game);
 
     // Leaving the options saves the settings.
     tap(game, "Down");
@@ -84,7 +84,7 @@ TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
     key_up(game, "Down");
     ASSERT_TRUE(is_game_running(game)) << game->output;
     ASSERT_TRUE(leave_score_dialog(game, scores)) << "no name entry after the scores";
-    IMAGE entry = settle(game);
+    IMAGE entry = settled_screen(game);
     press_key(game, "Return");   // the default name "Player 1"
     IMAGE main_menu;
     EXPECT_TRUE(wait_for_screen_change(game, entry, 5000, 30000, &main_menu)) << "no main menu after the name";
