@@ -319,6 +319,10 @@ double estimate_pitch(const AUDIO &audio, double start_s, double length_s, int c
 // 0 with fewer than two. Finer than estimate_pitch over long windows of a
 // steady tone.
 double measure_frequency(const AUDIO &audio, double start_s, double length_s);
+// The median of measure_frequency over `parts` equal parts of the window: a
+// capture that skipped some frames (a fully loaded machine) spoils one part,
+// not the figure.
+double measure_frequency_by_parts(const AUDIO &audio, double start_s, double length_s, int parts = 6);
 // First time from from_s on where the RMS of a 10 ms window exceeds threshold;
 // -1 when sound never starts.
 double find_sound_start(const AUDIO &audio, double from_s, double threshold = 0.005);
