@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The game and its data files only: the test suite is test.sh's.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 cd build/run
 exec ./zelto

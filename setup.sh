@@ -3,8 +3,7 @@
 # tests headless). Does nothing when everything is already there.
 set -euo pipefail
 
-# libgtest-dev is here because configuring the tree looks for GoogleTest.
-packages=(cmake g++ make pkg-config liballegro4-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev libgtest-dev)
+packages=(cmake g++ make pkg-config liballegro4-dev libjpeg62-turbo-dev libmpg123-dev libx11-dev)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
              xvfb xdotool imagemagick x11-apps x11-utils x11-xkb-utils

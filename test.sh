@@ -12,7 +12,8 @@ build=${ZELTO_BUILD_DIR:-build}
 failed=()
 
 echo "== build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests on even where play.sh configured the same folder without them.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TESTS=ON >/dev/null
 cmake --build "$build" -j"$jobs"
 echo "== tests"
 (cd "$build" && ctest --output-on-failure -j"$jobs" -LE fuzz --timeout 600) || failed+=("tests")

@@ -11,7 +11,7 @@
 #include "music.h"
 #include "playloop.h"
 #include "settings.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 STAR stars[STAR_COUNT];
@@ -335,7 +335,7 @@ void show_end_credits(void)
 
 void print_exit_text(void)
 {
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    return_to_text_mode();
     printf("ZELTO v%s\n", version_text);
     printf("Written by the Zelto team\n");
     printf("Released on 21 December 2026\n\n");

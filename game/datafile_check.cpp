@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "startup.h"
+#include "common.h"
 #include "unpacker.h"
 
 // The library's datafile loader trusts the file: an object whose type reads

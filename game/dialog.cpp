@@ -4,7 +4,7 @@
 #include <allegro.h>
 
 #include "music.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 // The end marker's first byte, read as a signed 8-bit value, ends a list below 32.

@@ -3,7 +3,7 @@
 #include "jpeg_loader.h"
 #include "playloop.h"
 #include "settings.h"
-#include "startup.h"
+#include "common.h"
 
 #include <allegro.h>
 #include <stdio.h>

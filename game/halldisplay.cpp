@@ -8,7 +8,7 @@
 #include "chart.h"
 #include "drawing.h"
 #include "music.h"
-#include "startup.h"
+#include "common.h"
 
 static char hall_title[HALL_ROW_SIZE];
 static char hall_rows[HALL_SIZE][HALL_ROW_SIZE];
@@ -30,7 +30,10 @@ void format_hall_row(int k, const char *name, int32_t lines, int32_t score)
 {
     if (k < 1 || k > HALL_SIZE)
         return;
-    snprintf(hall_rows[k - 1], HALL_ROW_SIZE, "%2d. %-21s     %3d     %5d", k, name, (int)lines, (int)score);
+    // A stored name holds at most HALL_NAME_SIZE - 1 characters; the bound
+    // also tells the compiler that the row always fits.
+    snprintf(hall_rows[k - 1], HALL_ROW_SIZE, "%2d. %-21.*s     %3d     %5d", k, HALL_NAME_SIZE - 1, name, (int)lines,
+             (int)score);
 }
 
 int show_hall_of_fame(void)

@@ -14,7 +14,7 @@
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 static char score_title[16];

@@ -16,7 +16,7 @@
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 static const char menu_song[] = "letsdanc.s3m";

@@ -5,7 +5,7 @@
 #include "kaplo.h"
 #include "settings.h"
 #include "sound.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 #include <allegro.h>

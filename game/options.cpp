@@ -13,9 +13,11 @@
 #include "playfield.h"
 #include "settings.h"
 #include "sound.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
+// Each key is named by what is printed on it: 69 is Allegro's quote key and
+// 72 its comma key.
 const char *const key_names[KEY_NAME_COUNT] = {
     "???",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
@@ -23,7 +25,7 @@ const char *const key_names[KEY_NAME_COUNT] = {
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
     "0 (Pad)", "1 (Pad)", "2 (Pad)", "3 (Pad)", "4 (Pad)", "5 (Pad)", "6 (Pad)", "7 (Pad)", "8 (Pad)", "9 (Pad)",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "Escape", "~", "-", "=", "Backspace", "Tab", "[", "]", "Enter", ";", "`", "\\", "\\", "'", ".", "/",
+    "Escape", "~", "-", "=", "Backspace", "Tab", "[", "]", "Enter", ";", "'", "\\", "\\", ",", ".", "/",
     "Space", "Insert", "Delete", "Home", "End", "Page Up", "Page Down", "Left", "Right", "Up", "Down",
     "/ (Pad)", "*", "- (Pad)", "+ (Pad)", "Del (Pad)", "Enter (Pad)", "Print Screen", "Pause", "Yen", "Yen 2",
     "Left Shift", "Right Shift", "Left Control", "Right Control", "Left Alt", "Right Alt", "Left Win",

@@ -7,7 +7,7 @@
 #include "music.h"
 #include "playfield.h"
 #include "settings.h"
-#include "startup.h"
+#include "common.h"
 #include "tick_wait.h"
 
 #include <allegro.h>

@@ -22,7 +22,7 @@ int32_t music_volume = 255;
 const unsigned char default_config[CONFIG_FILE_SIZE] = {
     82, 83, 85, 1, 19,       // one player: Left, Right, Down, A, S
     6, 8, 7, 1, 19,          // two players, player 1: F, H, G, A, S
-    82, 83, 85, 68, 69,      // two players, player 2: Left, Right, Down, ";", grave
+    82, 83, 85, 68, 69,      // two players, player 2: Left, Right, Down, ";", "'"
     255, 255,                // background changes on, music in order
     119, 64, 255, 119,       // translucency, voices, effect volume, music volume
     5, 2, 10, 5, 2, 10       // speeds of player 1, then player 2

@@ -25,8 +25,6 @@
 #include "sound.h"
 
 int colour_depth = 16;
-DATAFILE *main_data = nullptr;
-BITMAP *scratch_buffer = nullptr;
 const char *colour_depth_items[] = {
     "1. 15 bits (32768 colors)",
     "2. 16 bits (65536 colors)",
@@ -39,26 +37,6 @@ const char *colour_depth_items[] = {
 // Text colours of the console: the start-up lines are light grey on black,
 // selections and the title bar white on blue.
 enum { TEXT_GREY = 7, TEXT_BLACK = 0, TEXT_WHITE = 15, TEXT_BLUE = 1 };
-
-// Set once install_allegro has succeeded: only then can a fatal exit ask the
-// library for text mode.
-static bool library_installed = false;
-
-void abort_with_message(const char *text)
-{
-    if (library_installed)
-        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    printf("%s", text);
-    exit(1);
-}
-
-void draw_rectangle(BITMAP *bitmap, int x1, int y1, int x2, int y2, int colour)
-{
-    vline(bitmap, x1, y1, y2, colour);
-    vline(bitmap, x2, y1, y2, colour);
-    hline(bitmap, x1, y1, x2, colour);
-    hline(bitmap, x1, y2, x2, colour);
-}
 
 void set_text_colours(int foreground, int background)
 {
@@ -167,7 +145,6 @@ void install_library(void)
                      display ? "at DISPLAY=" : "- DISPLAY is not set", display ? display : "");
         abort_with_message(text);
     }
-    library_installed = true;
     // The library's signal handlers end the process without chaining: put
     // the terminal's own guard back in front of them.
     guard_terminal();

@@ -215,6 +215,13 @@ void clrscr(void)
     write_control("\033[2J\033[H");
 }
 
+void start_text_screen(void)
+{
+    current_foreground = LIGHTGRAY;
+    current_background = BLACK;
+    write_control("\033[0m\033[2J\033[H\033[?25h");
+}
+
 int cprintf(const char *format, ...)
 {
     char small[512];
@@ -403,18 +410,4 @@ int getch(void)
         return key;
     pending_extended = key - 256;
     return 0;
-}
-
-int is_terminal_key_waiting(void)
-{
-    enter_raw_mode();
-    if (pending_extended >= 0 || pushed_count > 0)
-        return 1;
-    struct pollfd input = { STDIN_FILENO, POLLIN, 0 };
-    return poll(&input, 1, 0) > 0 && (input.revents & (POLLIN | POLLHUP)) ? 1 : 0;
-}
-
-int kbhit(void)
-{
-    return is_terminal_key_waiting();
 }

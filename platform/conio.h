@@ -25,6 +25,10 @@ void gotoxy(int x, int y);
 // Clear the screen in the current background colour; cursor to (1, 1).
 void clrscr(void);
 
+// The screen as a switch to text mode leaves it: normal colours (light grey
+// on black), cleared, the cursor shown at (1, 1).
+void start_text_screen(void);
+
 // printf at the cursor. As on the console, "\n" only moves the cursor down
 // one row (the column stays); write "\r\n" for a new line.
 int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -36,10 +40,6 @@ int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // 59..68 F1..F10, 133 F11, 134 F12, 15 Shift+Tab. When the terminal input has
 // ended (closed or not readable) getch gives 27, so that no key wait hangs.
 int getch(void);
-
-// Non-zero when a terminal key (or the second half of one) is waiting.
-int kbhit(void);
-int is_terminal_key_waiting(void);
 
 // Wait for one whole key on the terminal: its character 1..255, or
 // 256 + the PC extended code for a special key (256 + 72 for Up).

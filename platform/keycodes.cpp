@@ -30,18 +30,6 @@ int allegro_key_from_game(int game_code)
     return HIGH_KEYS[game_code - 94];
 }
 
-int game_key_from_allegro(int allegro_code)
-{
-    if (allegro_code <= 0 || allegro_code >= KEY_MAX)
-        return 0;
-    if (allegro_code < 94)
-        return allegro_code;
-    for (int i = 0; i < GAME_KEY_COUNT - 94; i++)
-        if (HIGH_KEYS[i] == allegro_code)
-            return 94 + i;
-    return 0;
-}
-
 int is_game_key_held(int game_code)
 {
     int index = allegro_key_from_game(game_code);

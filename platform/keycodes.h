@@ -13,10 +13,6 @@ enum { GAME_KEY_COUNT = 108 };
 // Allegro key[] index of a game key code; 0 for 0 and for codes outside 0..107.
 int allegro_key_from_game(int game_code);
 
-// Game key code of an Allegro key[] index; 0 for keys the game cannot name
-// (Kana, Mac keys, the unknown ones) and for indexes outside key[].
-int game_key_from_allegro(int allegro_code);
-
 // Non-zero while the key with this game code is held (Allegro's key[]); 0 for
 // code 0 and for codes outside 0..107.
 int is_game_key_held(int game_code);

@@ -5,7 +5,7 @@
 #include "jpeg_loader.h"
 #include "kaplo.h"
 #include "pixel_layout.h"
-#include "startup.h"
+#include "common.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "playfield.h"
 #include "playloop.h"
 #include "settings.h"
-#include "startup.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -349,7 +349,9 @@ TEST(GameE2E, UnreadablePicturesEndTheProgramWithAMessage)
     ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 30000)) << screen_text(game);
     type_key(game, " ");
     EXPECT_EQ(wait_for_exit(game, 20000), 1);
-    EXPECT_NE(game->output.find("Error : Unable to load background pictures"), std::string::npos) << game->output;
+    // A fatal error in graphics mode starts on a clean text screen.
+    EXPECT_EQ(screen_line(game, 1).find("Error : Unable to load background pictures"), 0u) << screen_text(game);
+    EXPECT_EQ(screen_text(game).find("Press any key to continue"), std::string::npos) << screen_text(game);
     EXPECT_EQ(game->output.find("returned"), std::string::npos);
     stop_game(game);
 }

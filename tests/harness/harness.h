@@ -191,6 +191,25 @@ int run_tool(GAME *game, const std::vector<std::string> &argv, std::string *outp
 // may take timeout_ms. False (with the screen on stderr) when a step fails.
 bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_downs, int timeout_ms);
 
+// Steps through the game's screens. A menu empties the key buffer before each
+// key wait, so a key sent before the screen has answered the last one may be
+// lost: each step waits for the screen, never for a fixed time.
+// Waits until the screen stops changing (a dialog is drawn, a fade is over)
+// and gives the last screenshot, also when it still moves after timeout_ms.
+IMAGE settled_screen(GAME *game, int timeout_ms = 6000);
+// Presses a key and waits for what it does to show: the screen changes from
+// the shot taken before (a loaded machine may take seconds) and then comes to
+// rest. Gives the still screen.
+IMAGE press_and_settle(GAME *game, const char *keysym, int hold_ms = 80, int timeout_ms = 20000);
+// The score dialog of a finished game takes no key for its first two
+// seconds: Space now and then until the screen differs from scores (the name
+// entry, or the main menu when no record was made); false after timeout_ms.
+bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms = 60000);
+// From the main menu: Esc opens the quit dialog, Down and Enter quit; then
+// Esc now and then until the credits, and the program with them, have ended.
+// Gives the exit status (-1 when it never ended).
+int quit_through_credits(GAME *game, int timeout_ms = 60000);
+
 // ---- Terminal ---------------------------------------------------------------
 
 // Terminal key sequences for type_key.
@@ -300,6 +319,10 @@ double estimate_pitch(const AUDIO &audio, double start_s, double length_s, int c
 // 0 with fewer than two. Finer than estimate_pitch over long windows of a
 // steady tone.
 double measure_frequency(const AUDIO &audio, double start_s, double length_s);
+// The median of measure_frequency over `parts` equal parts of the window: a
+// capture that skipped some frames (a fully loaded machine) spoils one part,
+// not the figure.
+double measure_frequency_by_parts(const AUDIO &audio, double start_s, double length_s, int parts = 6);
 // First time from from_s on where the RMS of a 10 ms window exceeds threshold;
 // -1 when sound never starts.
 double find_sound_start(const AUDIO &audio, double from_s, double threshold = 0.005);

@@ -1,6 +1,7 @@
 // Harness sound: Allegro configurations that capture, discard or lack sound, and analysis of the captured samples.
 #include "harness.h"
 
+#include <algorithm>
 #include <math.h>
 #include <sys/stat.h>
 
@@ -167,6 +168,15 @@ double measure_frequency(const AUDIO &audio, double start_s, double length_s)
         }
     }
     return crossings > 1 ? (crossings - 1) * (double)AUDIO_RATE / (last - first) : 0;
+}
+
+double measure_frequency_by_parts(const AUDIO &audio, double start_s, double length_s, int parts)
+{
+    std::vector<double> figures;
+    for (int i = 0; i < parts; i++)
+        figures.push_back(measure_frequency(audio, start_s + length_s * i / parts, length_s / parts));
+    std::sort(figures.begin(), figures.end());
+    return figures.empty() ? 0 : figures[figures.size() / 2];
 }
 
 static const double WINDOW_S = 0.01;

@@ -1,4 +1,4 @@
-// Harness flows shared by end-to-end tests: from a start to the game's graphics mode.
+// Harness flows shared by end-to-end tests: from a start to the game's graphics mode, and steps through its screens.
 #include "harness.h"
 
 #include <stdio.h>
@@ -25,4 +25,48 @@ bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_d
         return false;
     }
     return true;
+}
+
+IMAGE settled_screen(GAME *game, int timeout_ms)
+{
+    IMAGE shot;
+    if (!wait_for_screen_still(game, 250, timeout_ms, &shot) && shot.width == 0)
+        shot = take_screenshot(game);
+    return shot;
+}
+
+IMAGE press_and_settle(GAME *game, const char *keysym, int hold_ms, int timeout_ms)
+{
+    IMAGE before = take_screenshot(game);
+    press_key(game, keysym, hold_ms);
+    IMAGE changed;
+    wait_for_screen_change(game, before, 20, timeout_ms, &changed);
+    return settled_screen(game);
+}
+
+bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms)
+{
+    IMAGE next;
+    for (long long end = now_ms() + timeout_ms; now_ms() < end;) {
+        press_key(game, "space");
+        if (wait_for_screen_change(game, scores, 2000, 3000, &next))
+            return true;
+    }
+    return false;
+}
+
+int quit_through_credits(GAME *game, int timeout_ms)
+{
+    press_and_settle(game, "Escape");
+    press_and_settle(game, "Down");
+    press_key(game, "Return");
+    // The fade, the quit sound and the wait before the credits take their
+    // time on a busy machine.
+    for (long long end = now_ms() + timeout_ms; now_ms() < end;) {
+        pause_ms(game, 1000);
+        if (!is_game_running(game))
+            break;
+        press_key(game, "Escape", 200);
+    }
+    return wait_for_exit(game, 5000);
 }

@@ -13,7 +13,7 @@
 #include "kaplo.h"
 #include "music.h"
 #include "options.h"
-#include "startup.h"
+#include "common.h"
 
 #include "amp.h"
 

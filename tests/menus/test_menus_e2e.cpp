@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include "harness.h"
-#include "menu_steps.h"
 
 static bool is_white(RGB_PIXEL p) { return p.r > 240 && p.g > 240 && p.b > 240; }
 
@@ -55,7 +54,7 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     GAME *game = prepare_game();
     ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits
 
-    IMAGE menu = settle(game);
+    IMAGE menu = settled_screen(game);
     save_image(menu, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/menu.ppm");
     DIALOG_BOX box = find_dialog(menu);
     ASSERT_GE(box.left, 0) << "no dialog frame in the main menu";
@@ -67,24 +66,24 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
 
     // "Play Molvex", "2 Players", level 7, height 3.
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     press_key(game, "Down");
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     for (int i = 0; i < 7; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    settle(game);
+    settled_screen(game);
     for (int i = 0; i < 3; i++)
         press_key(game, "Down");
     press_key(game, "Return");
-    IMAGE play = settle(game, 3000);
+    IMAGE play = settled_screen(game, 3000);
     save_image(play, std::string(getenv("ZELTO_SHOTS") ? getenv("ZELTO_SHOTS") : "/tmp") + "/game.ppm");
     EXPECT_TRUE(is_game_running(game));
 
     // Esc suspends: the main menu comes back with five items.
     press_key(game, "Escape");
-    IMAGE suspended = settle(game);
+    IMAGE suspended = settled_screen(game);
     DIALOG_BOX menu5 = find_dialog(suspended);
     ASSERT_GE(menu5.top, 0);
     EXPECT_GT(menu5.bottom - menu5.top, box.bottom - box.top) << "Resume Game adds a row";
@@ -92,26 +91,23 @@ TEST(MenusEndToEnd, NewPlayerPlaysTwoPlayersSuspendsResumesAndQuits)
     // Up from "Play Molvex" selects "Resume Game"; Enter resumes the game.
     press_key(game, "Up");
     press_key(game, "Return");
-    settle(game, 3000);
+    settled_screen(game, 3000);
     press_key(game, "Escape");
-    settle(game);
+    settled_screen(game);
 
     // Esc in the main menu opens a quit joke; the stay item returns.
     press_key(game, "Escape");
-    IMAGE joke = settle(game);
+    IMAGE joke = settled_screen(game);
     EXPECT_GT(count_changed_pixels(suspended, joke), 500);
     press_key(game, "Return");   // stay
-    settle(game);
+    settled_screen(game);
     EXPECT_TRUE(is_game_running(game));
 
     // Quit: Esc, Down to the quit item, Enter; then the credits, left with Esc.
-    press_key(game, "Escape");
-    settle(game);
-    press_key(game, "Down");
-    press_key(game, "Return");
-    sleep_ms(4500);   // fade, quit sample, 1.8 s wait, then the credits
-    press_key(game, "Escape", 200);
-    EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
-    EXPECT_NE(game->output.find("ZELTO v1.01"), std::string::npos);
+    EXPECT_EQ(quit_through_credits(game), 0) << game->output;
+    // Leaving the graphics mode clears the terminal as a switch to text mode
+    // does: the exit text starts at the top, no start-up line stays above it.
+    EXPECT_EQ(screen_line(game, 1).find("ZELTO v1.01"), 0u) << screen_text(game);
+    EXPECT_EQ(screen_text(game).find("Press any key to continue"), std::string::npos) << screen_text(game);
     stop_game(game);
 }

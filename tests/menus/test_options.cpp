@@ -8,7 +8,8 @@ TEST(KeyNames, TableMatchesTheGameNumbering)
 {
     const struct { int code; const char *name; } cases[] = {
         {0, "???"}, {1, "A"}, {26, "Z"}, {27, "0"}, {37, "0 (Pad)"}, {47, "F1"}, {58, "F12"}, {59, "Escape"},
-        {67, "Enter"}, {70, "\\"}, {71, "\\"}, {75, "Space"}, {82, "Left"}, {85, "Down"}, {91, "Enter (Pad)"},
+        {60, "~"}, {67, "Enter"}, {68, ";"}, {69, "'"}, {70, "\\"}, {71, "\\"}, {72, ","}, {73, "."},
+        {75, "Space"}, {82, "Left"}, {85, "Down"}, {91, "Enter (Pad)"},
         {93, "Pause"}, {94, "Yen"}, {95, "Yen 2"}, {96, "Left Shift"}, {101, "Right Alt"}, {107, "Caps Lock"},
         {108, "Unknown Key"}, {130, "Unknown Key"},
     };

@@ -44,8 +44,9 @@ TEST(StartScreen, LeavingTheColourMenuEndsWithStatusZeroAndTouchesNoFile)
         EXPECT_FALSE(is_cursor_visible(game));
 
         for (size_t k = 0; k < way.keys.size(); k++) {
-            if (k + 1 == way.keys.size())
+            if (k + 1 == way.keys.size()) {
                 EXPECT_TRUE(wait_for_colours(game, 1, way.highlighted_row, 15, 1, 10000)) << "before the last key";
+            }
             type_key(game, way.keys[k]);
         }
         EXPECT_EQ(wait_for_exit(game, 20000), 0) << screen_text(game);
@@ -70,8 +71,9 @@ TEST(StartScreen, TerminalIsPutBackOnEveryWayOut)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         GAME *game = prepare_game();
-        if (c.where == FATAL)
+        if (c.where == FATAL) {
             ASSERT_TRUE(remove_run_file(game, "molvex.dat"));
+        }
         GAME_OPTIONS options;
         options.sound = SOUND_DISCARD;
         if (c.where == IN_GRAPHICS) {
@@ -81,8 +83,9 @@ TEST(StartScreen, TerminalIsPutBackOnEveryWayOut)
             ASSERT_TRUE(wait_for_text(game, MENU_ITEMS[4], 20000)) << screen_text(game);
             if (c.where != AT_MENU) {
                 type_key(game, TERMINAL_ENTER);
-                if (c.where == AT_PROMPT)
+                if (c.where == AT_PROMPT) {
                     ASSERT_TRUE(wait_for_text(game, "Press any key to continue", 60000)) << screen_text(game);
+                }
             }
         }
         if (c.signal_number == SIGINT)

@@ -66,6 +66,16 @@ static int run_allegro(bool guard_again)
         rest(1);
 }
 
+// The game code whose Allegro key this is, through the game's own table; 0
+// for a key no game code names.
+static int game_code_of_allegro_key(int allegro_code)
+{
+    for (int game = 1; game < GAME_KEY_COUNT; game++)
+        if (allegro_key_from_game(game) == allegro_code)
+            return game;
+    return 0;
+}
+
 static int run_window(void)
 {
     install_allegro(SYSTEM_AUTODETECT, &errno, atexit);
@@ -83,7 +93,7 @@ static int run_window(void)
     for (;;) {
         for (int k = 1; k < KEY_MAX; k++) {
             if (key[k] && !was_held[k])
-                printf("held %d;", game_key_from_allegro(k));
+                printf("held %d;", game_code_of_allegro_key(k));
             was_held[k] = key[k];
         }
         if (key[KEY_ESC])

@@ -1,4 +1,4 @@
-// The key code table: every game code reaches one Allegro key and comes back, the renumbered rows land right.
+// The key code table: every game code reaches its own Allegro key, the renumbered rows land right.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "keycodes.h"
 
-TEST(KeyCodes, EveryGameKeyHasItsOwnAllegroKeyAndComesBack)
+TEST(KeyCodes, EveryGameKeyHasItsOwnAllegroKey)
 {
     std::set<int> used;
     for (int game = 1; game < GAME_KEY_COUNT; game++) {
@@ -14,8 +14,10 @@ TEST(KeyCodes, EveryGameKeyHasItsOwnAllegroKeyAndComesBack)
         ASSERT_GT(allegro, 0) << "game key " << game;
         ASSERT_LT(allegro, KEY_MAX) << "game key " << game;
         EXPECT_TRUE(used.insert(allegro).second) << "game key " << game << " shares Allegro key " << allegro;
-        EXPECT_EQ(game_key_from_allegro(allegro), game);
     }
+    // Keys the game cannot name are reached by no code.
+    for (int allegro : { (int)KEY_KANA, (int)KEY_KANJI, (int)KEY_UNKNOWN1, (int)KEY_UNKNOWN8 })
+        EXPECT_FALSE(used.count(allegro)) << allegro;
 }
 
 TEST(KeyCodes, RenumberedRows)
@@ -37,8 +39,6 @@ TEST(KeyCodes, CodesOutsideTheTablesGiveNoKey)
 {
     for (int game : { 0, -1, 108, 127, 1000 })
         EXPECT_EQ(allegro_key_from_game(game), 0) << game;
-    for (int allegro : { 0, -5, (int)KEY_KANA, (int)KEY_KANJI, (int)KEY_UNKNOWN1, (int)KEY_UNKNOWN8, (int)KEY_MAX, 4096 })
-        EXPECT_EQ(game_key_from_allegro(allegro), 0) << allegro;
 }
 
 TEST(KeyCodes, HeldKeyIsReadThroughTheTable)

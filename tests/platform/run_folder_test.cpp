@@ -30,6 +30,7 @@ TEST(RunFolder, EachGameGetsItsOwnCopyAndChangesAreListed)
     std::string root = first->root;
     stop_game(first);
     stop_game(second);
-    if (!getenv("ZELTO_KEEP_TEST_FILES"))
+    if (!getenv("ZELTO_KEEP_TEST_FILES")) {
         EXPECT_TRUE(read_file(root + "/run/music.lst").empty()) << "stop_game removes the folder";
+    }
 }

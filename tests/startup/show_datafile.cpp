@@ -2,7 +2,6 @@
 #include <allegro.h>
 #include <cstdio>
 
-#include "conio.h"
 #include "startup.h"
 
 // Bitmap i sits at (10 + 30 * i, 10); bitmaps wider than 24 pixels (the
@@ -22,7 +21,7 @@ int main()
             blit(b, screen, 0, 0, 10 + 30 * i, 10, b->w, b->h);
     }
     printf("\nBitmaps shown\n");
-    while (!keypressed() && !is_terminal_key_waiting())
+    while (!keypressed())
         rest(1);
     return 0;
 }

@@ -11,20 +11,10 @@
 
 namespace {
 
-// Waits until the screen stops changing and gives the last screenshot.
-IMAGE settle(GAME *game)
-{
-    IMAGE shot;
-    if (!wait_for_screen_still(game, 250, 6000, &shot) && shot.width == 0)
-        shot = take_screenshot(game);
-    return shot;
-}
-
 void tap(GAME *game, const char *key, int times = 1)
 {
     for (int i = 0; i < times; i++)
-        press_key(game, key);
-    settle(game);
+        press_and_settle(game, key);
 }
 
 // A hall of fame of scores 0 in the run folder, so that any game enters it.
@@ -47,10 +37,12 @@ void start_one_player_game(GAME *game, int height)
     tap(game, "Return");   // Play Molvex
     tap(game, "Return");   // 1 Player
     tap(game, "Return");   // level 0
+    IMAGE menu = settled_screen(game);
     for (int i = 0; i < height; i++)
-        press_key(game, "Down", 40);
+        menu = press_and_settle(game, "Down");
     press_key(game, "Return");
-    sleep_ms(800);
+    IMAGE playing;
+    EXPECT_TRUE(wait_for_screen_change(game, menu, 2000, 20000, &playing)) << "no game after the menus";
 }
 
 } // namespace
@@ -68,7 +60,7 @@ TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 1, 30000)) << game->output;   // 16 bits
-    settle(game);
+    settled_screen(game);
 
     // Leaving the options saves the settings.
     tap(game, "Down");
@@ -91,13 +83,12 @@ TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
     }
     key_up(game, "Down");
     ASSERT_TRUE(is_game_running(game)) << game->output;
-    sleep_ms(2500);
-    press_key(game, "space");
-    IMAGE entry;
-    ASSERT_TRUE(wait_for_screen_change(game, scores, 2000, 8000, &entry)) << "no name entry after the scores";
-    settle(game);
+    ASSERT_TRUE(leave_score_dialog(game, scores)) << "no name entry after the scores";
+    IMAGE entry = settled_screen(game);
     press_key(game, "Return");   // the default name "Player 1"
-    settle(game);
+    IMAGE main_menu;
+    EXPECT_TRUE(wait_for_screen_change(game, entry, 5000, 30000, &main_menu)) << "no main menu after the name";
+    wait_for_screen_still(game, 500, 20000, &main_menu);
     ASSERT_TRUE(is_game_running(game)) << game->output;
 
     // Esc in a game suspends it and saves the settings.
@@ -106,12 +97,7 @@ TEST(SavesEndToEnd, FailedSavesDuringPlayKeepTheOldFilesAndTheGameGoesOn)
     ASSERT_TRUE(is_game_running(game)) << game->output;
 
     // The program still answers and leaves normally.
-    tap(game, "Escape");
-    tap(game, "Down");
-    press_key(game, "Return");
-    sleep_ms(4500);
-    press_key(game, "Escape", 200);
-    EXPECT_EQ(wait_for_exit(game, 20000), 0) << game->output;
+    EXPECT_EQ(quit_through_credits(game), 0) << game->output;
     EXPECT_EQ(game->output.find("Error"), std::string::npos) << game->output;
     EXPECT_TRUE(compare_snapshots(before, snapshot_run_folder(game)).empty());
     stop_game(game);

@@ -85,13 +85,21 @@ TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
         double start = find_sound_start(audio, 0.0, 0.02);
         ASSERT_GE(start, 0.0);
         double end = find_sound_end(audio, start, 0.02);
-        // 24 rows at speed 6, tempo 125: 24 x 6 / 50 = 2.88 s of sound.
-        EXPECT_NEAR(end - start, 2.88, 0.06);
+        // 24 rows at speed 6, tempo 125: 24 x 6 / 50 = 2.88 s of sound. The
+        // capture is written at the pace of the driver's own thread, which a
+        // fully loaded machine slows by a few per cent (2.78 s was measured
+        // with two suites running at once); the key off still stands well
+        // apart from the song's end (row 32, 3.84 s) and the second note
+        // (row 16, 1.92 s). The key off's tick is checked without a timer in
+        // test_xm_instruments.cpp.
+        EXPECT_NEAR(end - start, 2.88, 0.25);
         EXPECT_NEAR(estimate_pitch(audio, start + 0.3, 1.0), 8363.0 / CYCLE, 8363.0 / CYCLE * 0.02);
-        EXPECT_NEAR(measure_frequency(audio, start + 0.3, 1.0), mixer_rate(8363) / CYCLE, 0.3);
+        EXPECT_NEAR(measure_frequency_by_parts(audio, start + 0.3, 1.0), mixer_rate(8363) / CYCLE, 0.3);
         // Row 16 (1.92 s): the 16-bit sample one octave up.
         EXPECT_NEAR(estimate_pitch(audio, start + 2.1, 0.6), 2 * 8363.0 / CYCLE, 2 * 8363.0 / CYCLE * 0.02);
-        EXPECT_NEAR(measure_frequency(audio, start + 2.1, 0.6), mixer_rate(2 * 8363) / CYCLE, 0.5);
+        // By parts: 523.04 Hz was measured over the whole window once, with two
+        // suites running at once.
+        EXPECT_NEAR(measure_frequency_by_parts(audio, start + 2.1, 0.6), mixer_rate(2 * 8363) / CYCLE, 0.5);
         // The sample's centre pan sounds on both sides.
         EXPECT_GT(audio_rms(audio, start + 0.3, 1.0, 1), 0.3 * audio_rms(audio, start + 0.3, 1.0, 0));
     }
