@@ -529,6 +529,9 @@ TEST(StartupColours, DatafileBitmapsShowTheirTrueColoursAtEveryDepth)
             black.height = 480;
             black.rgb.assign(640 * 480 * 3, 0);
             ASSERT_TRUE(wait_for_screen_change(game, black, 7 * 19 * 19, WAIT_MS, &shot));
+            // On a loaded machine the first shot can catch the blocks drawn
+            // and the logo not yet: read the screen once it has come to rest.
+            shot = settled_screen(game, WAIT_MS);
             int checked = 0;
             for (const STORED_BITMAP &b : stored) {
                 int x0, y0;
