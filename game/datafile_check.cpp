@@ -150,10 +150,14 @@ static OBJECT_WALK walk_object(SPAN *level, int depth)
     int32_t stored, unpacked;
     if (type == DAT_END)
         return OBJECT_REFUSED;
-    if (!take_be32(level, &stored) || !take_be32(level, &unpacked))
+    if (!take_be32(level, &stored))
         return OBJECT_CUT;
+    // The lookup steps on by the stored size as soon as it has read it,
+    // whatever follows.
     if (stored < 0)
         return OBJECT_REFUSED;
+    if (!take_be32(level, &unpacked))
+        return OBJECT_CUT;
     if ((size_t)stored > level->left)
         return OBJECT_CUT;
     // A negative unpacked size marks a packed object; any other must be the

@@ -431,6 +431,10 @@ TEST_F(DatafileCheck, BytesAfterTheLastObjectPassWhereTheLookupWalksThemSafely)
         {"a name the lookup cannot hold", name(5000, std::string(5000, 'N')), false},
         {"a name of negative length", name(0xd8d8d8d8u, ""), false},
         {"an object typed as the end marker", end_marker + "data", false},
+        // The lookup steps on by a stored size as soon as it has read it: a
+        // negative one crashed it, also with the file ending right after.
+        {"a negative stored size, the file ending after it", std::string("DATA") + "\xd9\x42\x41\x43" + "KG", false},
+        {"a stored size cut short", std::string("DATA") + "\0\0", true},
     };
     const std::string pictures = pictures_datafile_writer(7).bytes();
     for (const auto &c : cases) {
