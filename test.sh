@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: the normal build, the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
-# target for a bounded time. A build that fails stops at once; failing tests
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the tests that
+# run the timer thread under ThreadSanitizer, and each fuzz target for a
+# bounded time. A build that fails stops at once; failing tests
 # are reported and the later stages still run. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
