@@ -9,24 +9,9 @@
 
 #include "chart.h"
 #include "harness.h"
+#include "../startup/empty_hall.h"
 
 static char first_default_name[HALL_NAME_SIZE];
-
-// Writes a hall of fame whose every score is 0 into the run folder, so any game enters at place 1.
-static void write_empty_hall(GAME *game)
-{
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(game->run_dir.c_str()), 0);
-    unscramble_default_names();
-    for (int i = 0; i < HALL_SIZE; i++) {
-        hall_of_fame[i].score = 0;
-        hall_of_fame[i].lines = 0;
-    }
-    EXPECT_EQ(write_chart(), 0);
-    snprintf(first_default_name, sizeof first_default_name, "%s", hall_of_fame[0].name);
-    ASSERT_EQ(chdir(here), 0);
-}
 
 static bool read_hall(GAME *game)
 {
@@ -51,6 +36,7 @@ TEST(GameOverEndToEnd, ScreenshotPauseScoresAndNameEntry)
 {
     GAME *game = prepare_game();
     write_empty_hall(game);
+    snprintf(first_default_name, sizeof first_default_name, "%s", hall_of_fame[0].name);
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     ASSERT_TRUE(start_to_graphics_mode(game, options, 3, 30000)) << game->output;   // 32 bits

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "chart.h"
+#include "empty_hall.h"
 #include "harness.h"
 #include "settings.h"
 
@@ -15,19 +16,6 @@ void tap(GAME *game, const char *key, int times = 1)
 {
     for (int i = 0; i < times; i++)
         press_and_settle(game, key);
-}
-
-// A hall of fame of scores 0 in the run folder, so that any game enters it.
-void write_empty_hall(GAME *game)
-{
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(game->run_dir.c_str()), 0);
-    unscramble_default_names();
-    for (HALL_ENTRY &entry : hall_of_fame)
-        entry.score = entry.lines = 0;
-    EXPECT_EQ(write_chart(), 0);
-    ASSERT_EQ(chdir(here), 0);
 }
 
 // Starts a one-player game at level 0 from the main menu, with height rows
