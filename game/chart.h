@@ -32,7 +32,7 @@ int write_chart(void);
 // after a damaged file; a file that cannot be opened is left as it is.
 void load_chart(void);
 
-// fopen and fclose, for reading chart.cfg.
+// Opening (a plain file only, see open_plain_file) and closing, for reading chart.cfg.
 FILE *open_chart_file(const char *name, const char *mode);
 int close_chart_file(FILE *file);
 
