@@ -187,6 +187,8 @@ TEST(SavesEndToEnd, OrdinaryUserSavesBothFilesInAFolderItCannotWrite)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a folder of another owner than the player needs root to make";
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) starts the game as another user, and it is not installed";
     const passwd *nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
     GAME *game = prepare_game();
