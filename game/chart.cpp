@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "plain_file.h"
 #include "replace_file.h"
 
 // The names are kept raised by this amount so that they do not show in the
@@ -39,7 +40,7 @@ void unscramble_default_names(void)
 
 FILE *open_chart_file(const char *name, const char *mode)
 {
-    return fopen(name, mode);
+    return open_plain_file(name, mode);
 }
 
 int close_chart_file(FILE *file)

@@ -21,18 +21,19 @@ void unscramble_default_names(void);
 
 // Read chart.cfg into hall_of_fame: 0 loaded; 1 no file, a wrong signature,
 // or not a chart at all (a stored name longer than the name field); 2 a
-// record's two copies differ; 3 the file is there but could not be opened.
+// record's two copies differ; 3 the file is there but could not be opened
+// (also when it is no plain file, such as a named pipe).
 // The table changes only on 0.
 int read_chart(void);
-// Write hall_of_fame to chart.cfg, whole or not at all: 1 when it could not
-// be saved (the old file stays as it was), else 0. After a read_chart that
-// could not open the file, the unread records are never written over: 1.
+// Write hall_of_fame to chart.cfg the way replace_file saves: 1 when it could
+// not be saved, else 0. After a read_chart that could not open the file, the
+// unread records are never written over: 1.
 int write_chart(void);
 // Start-up step "Loading Chart.cfg...": read, and write the defaults back
 // after a damaged file; a file that cannot be opened is left as it is.
 void load_chart(void);
 
-// fopen and fclose, for reading chart.cfg.
+// Opening (a plain file only, see open_plain_file) and closing, for reading chart.cfg.
 FILE *open_chart_file(const char *name, const char *mode);
 int close_chart_file(FILE *file);
 

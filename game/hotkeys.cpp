@@ -211,8 +211,9 @@ static void enter_name(int place, int p)
                 makecol(255, 255, 255));
     clear_keybuf();
     edit_hall_name(screen, place, &layout);
-    // A hall of fame that cannot be saved keeps its old file; the game goes on.
-    write_chart();
+    // A failed save leaves the old file whole; the player is told it is not kept.
+    if (write_chart() != 0)
+        abort_with_message("Error : Unable to open chart.cfg");
 }
 
 void run_game_over(int player_count)

@@ -7,6 +7,8 @@
 
 #include "chart.h"
 #include "kaplo.h"
+#include "common.h"
+#include "plain_file.h"
 #include "playfield.h"
 #include "replace_file.h"
 
@@ -132,7 +134,7 @@ void create_default_files(void)
 void load_config(void)
 {
     printf("Loading Config.cfg...");
-    FILE *file = fopen("config.cfg", "rb");
+    FILE *file = open_plain_file("config.cfg", "rb");
     if (!file) {
         printf("\n\n\nError : Unable to open Config.cfg\n\n");
         exit(1);
@@ -149,9 +151,15 @@ void load_config(void)
     printf("\t\t\t OK\n");
 }
 
-bool save_config(void)
+bool write_config(void)
 {
-    // A save that fails leaves the old file as it was, and play goes on:
-    // ending the program here would lose the suspended or finished game.
     return replace_file("config.cfg", write_current_config);
+}
+
+// The old file is whole when this ends the program: a save that fails never
+// leaves half a file.
+void save_config(void)
+{
+    if (!write_config())
+        abort_with_message("Error : Unable to open config.cfg\n");
 }

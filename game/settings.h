@@ -35,15 +35,18 @@ extern const unsigned char default_config[CONFIG_FILE_SIZE];
 void create_default_files(void);
 // Start-up step "Loading Config.cfg...": read and repair every setting.
 void load_config(void);
-// Write the current settings back, whole or not at all: false when the save
-// failed and the old file stayed as it was.
-bool save_config(void);
+// Write the current settings back to config.cfg (see replace_file): false
+// when they could not be saved.
+bool write_config(void);
+// write_config, and when that fails: text mode, "Error : Unable to open
+// config.cfg", exit status 1.
+void save_config(void);
 
 // The repairs of load_config as plain data: fill the settings from the
 // bytes of a file (count bytes, the rest read as end of file). load_config
 // uses it; tests call it directly.
 void apply_config_bytes(const unsigned char *bytes, int count);
-// The 27 bytes save_config writes for the current settings.
+// The 27 bytes write_config writes for the current settings.
 void make_config_bytes(unsigned char bytes[CONFIG_FILE_SIZE]);
 
 #endif

@@ -82,7 +82,7 @@ static void end_by_signal(int signal_number)
     _exit(128 + signal_number);
 }
 
-static void handle_guarded_signal(int signal_number, siginfo_t *info, void *context)
+static void pass_guarded_signal(int signal_number, siginfo_t *info, void *context)
 {
     put_terminal_back();
     if (signal_number == SIGABRT) {
@@ -111,6 +111,15 @@ static void handle_guarded_signal(int signal_number, siginfo_t *info, void *cont
         }
     }
     end_by_signal(signal_number);
+}
+
+// The interrupted code may be about to read errno (a failed open it is
+// reporting): the calls made here must not change it.
+static void handle_guarded_signal(int signal_number, siginfo_t *info, void *context)
+{
+    const int saved_errno = errno;
+    pass_guarded_signal(signal_number, info, context);
+    errno = saved_errno;
 }
 
 void guard_terminal(void)

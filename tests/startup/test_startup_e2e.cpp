@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "harness.h"
@@ -351,6 +352,23 @@ TEST(Startup, DamagedHallOfFameIsRestored)
     }
 }
 
+// A named pipe as chart.cfg never gives a byte: start-up does not wait on it,
+// says it cannot be opened, leaves it as it is and goes on.
+TEST(Startup, HallOfFameThatIsAPipeIsLeftAndStartUpGoesOn)
+{
+    GAME *game = prepare_start_folder();
+    const std::string pipe_path = game->run_dir + "/chart.cfg";
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0666), 0);
+    ASSERT_TRUE(start_to_key_prompt(game, SOUND_DISCARD, 0)) << screen_text(game);
+    EXPECT_EQ(trimmed_line(game, 14), expand_tabs("Loading Chart.cfg...\t\t\t Unable to open"));
+    struct stat info;
+    ASSERT_EQ(lstat(pipe_path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    type_key(game, " ");
+    EXPECT_TRUE(wait_for_window(game, WAIT_MS));
+    stop_game(game);
+}
+
 // Fatal start-up failures: the message, status 1, and no window.
 struct FAILURE_CASE {
     const char *what;
@@ -373,6 +391,8 @@ TEST(Startup, FailuresPrintTheirMessageAndEndWithStatusOne)
          "Error : Unable to find pictures.dat", {}},
         {"settings that cannot be made", [](GAME *g) { mkdir((g->run_dir + "/config.cfg").c_str(), 0755); },
          "Error : Unable to find config.cfg", {}},
+        {"settings that are a named pipe", [](GAME *g) { mkfifo((g->run_dir + "/config.cfg").c_str(), 0666); },
+         "\r\n\r\n\r\nError : Unable to open Config.cfg", {}},
         // The library cannot get memory for so many objects and gives up (under
         // the address checker too, which otherwise stops the program there).
         {"a datafile claiming two billion objects", [](GAME *g) { write_run_file(g, "molvex.dat", "slh.ALL.\x7f\xff\xff\xff"); },
