@@ -524,16 +524,6 @@ TEST(S3mLoader, HostileSampleLengthPastTheFile)
         ASSERT_EQ(many->samples[i].len, (unsigned long)st.st_size) << i;
 }
 
-// Copies sample from's data pointer into the headers of the samples to.
-void share_data_pointer(BYTES &b, const S3M_RECIPE &recipe, int from, const std::vector<int> &to)
-{
-    size_t pointers = 96 + recipe.orders.size();
-    auto header = [&](int i) { return 16 * (size_t)(b.data[pointers + 2 * i] | b.data[pointers + 2 * i + 1] << 8); };
-    for (int i : to)
-        for (int k = 13; k < 16; k++)
-            b.data[header(i) + k] = b.data[header(from) + k];
-}
-
 // Two instruments that play one block of data (the second a part of it)
 // both load it whole, however much the samples before them took.
 TEST(S3mLoader, InstrumentsSharingOneBlockLoadWhole)
@@ -545,7 +535,7 @@ TEST(S3mLoader, InstrumentsSharingOneBlockLoadWhole)
     second.data_pointer = 0;  // set below: the first sample's paragraph
     recipe.samples = {first, second};
     BYTES b = build_s3m(recipe);
-    share_data_pointer(b, recipe, 0, {1});
+    share_s3m_data_pointer(b, recipe, 0, {1});
     TEMP_FILE f(b.data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr) << module_error_text;
@@ -574,7 +564,7 @@ TEST(S3mLoader, SamplesStartingAtOnePlaceShareOneBlock)
     wide.flags = 4;
     recipe.samples = {shorter, longer, wide, shorter};
     BYTES b = build_s3m(recipe);
-    share_data_pointer(b, recipe, 1, {0, 2, 3});
+    share_s3m_data_pointer(b, recipe, 1, {0, 2, 3});
     TEMP_FILE f(b.data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr) << module_error_text;
@@ -600,21 +590,7 @@ TEST(S3mLoader, SamplesStartingAtOnePlaceShareOneBlock)
 TEST(S3mHostile, InstrumentsOnOneBlockLoadItOnce)
 {
     const int frames = 8000000;
-    S3M_RECIPE recipe;
-    S3M_SAMPLE_RECIPE block;
-    block.length = frames;
-    block.data.assign(frames, 0x40);
-    S3M_SAMPLE_RECIPE pointing;
-    pointing.length = frames;
-    // The block lies behind every header, since parapointers reach only
-    // the first megabyte.
-    recipe.samples.assign(255, pointing);
-    recipe.samples[254] = block;
-    BYTES b = build_s3m(recipe);
-    std::vector<int> rest;
-    for (int i = 0; i < 254; i++)
-        rest.push_back(i);
-    share_data_pointer(b, recipe, 254, rest);
+    BYTES b = build_s3m_on_one_block(255, frames);
     BYTES package;
     package.u8(0xC1).u8(0x83).u8(0x2A).u8(0x9E).fill(0x11, 252).append(b.data);
 
