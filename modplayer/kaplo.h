@@ -72,7 +72,9 @@ struct KAPLO {
     SAMPLE_INFO *sample_info;      // sample_count records
     PATTERN_INFO *patterns;        // pattern_count records
     INSTRUMENT_INFO *instruments;  // instrument_count records, or null
-    SAMPLE *samples;               // sample_count library samples, same index as sample_info
+    SAMPLE *samples;               // sample_count library samples, same index as sample_info;
+                                   // samples that play one block of the file share its data
+                                   // (each keeps its own len and loop), freed once
     int32_t song_length;           // 0..256
     int32_t pattern_count;
     int32_t orders[256];

@@ -13,6 +13,11 @@ enum { SIGNATURE_SIZE = 18, NAME_SIZE = 28, ENVELOPE_POINTS = 12 };
 // tempo of 0, envelope points past the ones in use) load as stored.
 enum { MAX_CHANNELS = 64, MAX_ORDERS = 256, MAX_ROWS = 256, MAX_INSTRUMENTS = 256,
        MAX_SAMPLES = 4096, MAX_SAMPLE_FRAMES = 16 * 1024 * 1024 };
+// Order entries are bytes, so no pattern past the first 256 is ever played;
+// the file's later patterns are left unread. A pattern of 256 rows of 64
+// tracks takes 320 KB from about 650 bytes of streams that pass over every
+// cell, so a file of 65535 of them would claim 20 GB.
+enum { MAX_PLAYED_PATTERNS = 256 };
 static const char damaged_message[] = "KAPLO module is damaged or breaks the player's limits";
 
 int detect_native_module(const char *path)
@@ -259,12 +264,13 @@ KAPLO *read_native_module(PACKFILE *file)
         }
     }
 
-    module->patterns = (PATTERN_INFO *)alloc_zeroed(pattern_count * (int)sizeof(PATTERN_INFO));
+    const int kept_patterns = pattern_count < MAX_PLAYED_PATTERNS ? pattern_count : MAX_PLAYED_PATTERNS;
+    module->patterns = (PATTERN_INFO *)alloc_zeroed(kept_patterns * (int)sizeof(PATTERN_INFO));
     if (!module->patterns)
         return fail(module, "Unable to allocate enough memory for PATTERN_INFO");
-    module->pattern_count = pattern_count;
+    module->pattern_count = kept_patterns;
     const int instrument_mode = module->flags & KAPLO_INSTRUMENT_MODE;
-    for (int p = 0; p < pattern_count; p++) {
+    for (int p = 0; p < kept_patterns; p++) {
         PATTERN_INFO *pattern = &module->patterns[p];
         const int rows = read_le_u16(file);
         if (rows < 0 || rows > MAX_ROWS)

@@ -213,6 +213,15 @@ static void read_s3m_pattern(MODULE_READER *file, KAPLO *module, NOTE_INFO *cell
     walk_s3m_pattern(file, module, cells, tracks, false);
 }
 
+// Where a sample's data lies and how much of it the sample wants. Samples
+// whose data starts at one position in one width play one block, loaded once.
+struct S3M_SAMPLE_DATA {
+    long long position;    // from the module start; -1: the sample has no data to load
+    long long frames;      // wanted, already held to what the file has there
+    int sixteen_bit;
+    long long block;       // frames the block holds, once loaded
+};
+
 // Everything one load needs besides the module itself.
 struct S3M_LOAD {
     MODULE_READER reader;
@@ -221,6 +230,10 @@ struct S3M_LOAD {
     int stored_patterns;   // patterns whose parapointers are kept
     int *parapointers;     // instruments first, then patterns; byte offsets, -1 absent
     unsigned char default_pans[32];
+    S3M_SAMPLE_DATA data[S3M_MAX_SAMPLES];
+    // Bytes the distinct data blocks may still take: together never more
+    // than the file holds, however many headers point into one stretch.
+    long long data_budget;
 };
 
 // Moves to a byte position from the module start. 0 on success; 1 when the
@@ -286,12 +299,17 @@ static void read_s3m_sample_data(S3M_LOAD *load, unsigned char *data, int frames
             data[i] ^= 0x80;
 }
 
-// Reads sample i's header and data: 0, S3M_NO_MEMORY or S3M_NO_REOPEN.
-static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
+// Reads sample i's header and notes where its data lies: 0, S3M_NO_MEMORY
+// or S3M_NO_REOPEN. A sample without data to load gets its empty block here.
+static int read_s3m_sample_header(S3M_LOAD *load, KAPLO *module, int i)
 {
     SAMPLE_INFO *info = &module->sample_info[i];
     SAMPLE *sample = &module->samples[i];
+    S3M_SAMPLE_DATA *where = &load->data[i];
     MODULE_READER *r = &load->reader;
+    where->position = -1;
+    where->frames = 0;
+    where->sixteen_bit = 0;
     if (seek_s3m_position(load, load->parapointers[i]) < 0)
         return S3M_NO_REOPEN;
     int type = read_reader_byte(r);
@@ -321,6 +339,7 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
     info->loop_end = (int32_t)loop_end;
     info->c2spd = rate & 0xFFFF;
     info->volume = volume;
+    info->loop_type = flags >= 0 ? (flags & 1) : 0;
     sample->bits = 8;
     sample->stereo = 0;
     sample->freq = info->c2spd;
@@ -331,34 +350,64 @@ static int read_s3m_sample(S3M_LOAD *load, KAPLO *module, int i)
     sample->loop_end = loop_end;
 
     // The data lies at 16 x the data pointer; a sample can hold no more
-    // frames than the file has bytes for there. Each sample is held to its
-    // own data only: instruments that share one block all load it whole.
-    long long position = -1;
-    long long frames = 0;
-    int sixteen_bit = flags >= 0 && (flags & 4);
-    if (memcmp(signature, "SCRS", 4) == 0 && pointer_high >= 0 && pointer_low >= 0) {
-        position = 16LL * (pointer_high * 65536LL + pointer_low);
-        long long available = position < r->size ? (r->size - position) / (sixteen_bit ? 2 : 1) : 0;
-        frames = length;
-        if (frames > available)
-            frames = available;
-    }
-    sample->data = frames > 0 ? alloc_zeroed((int)frames) : alloc_empty_sample_data();
-    if (!sample->data)
-        return S3M_NO_MEMORY;
-    if (position < 0) {
+    // frames than the file has bytes for there.
+    if (memcmp(signature, "SCRS", 4) != 0 || pointer_high < 0 || pointer_low < 0) {
         // No "SCRS": the sample keeps its volume, rate and loop points but
         // has no data, and never loops.
+        info->loop_type = 0;
+        sample->data = alloc_empty_sample_data();
+        return sample->data ? 0 : S3M_NO_MEMORY;
+    }
+    where->sixteen_bit = flags >= 0 && (flags & 4);
+    where->position = 16LL * (pointer_high * 65536LL + pointer_low);
+    long long available = where->position < r->size ? (r->size - where->position) / (where->sixteen_bit ? 2 : 1) : 0;
+    where->frames = length < available ? (long long)length : available;
+    return 0;
+}
+
+static bool is_same_s3m_block(const S3M_SAMPLE_DATA *a, const S3M_SAMPLE_DATA *b)
+{
+    return a->position == b->position && a->sixteen_bit == b->sixteen_bit;
+}
+
+// Gives sample i its data: the block an earlier sample loaded from the same
+// place, or a new one as long as the longest of the samples that start
+// there wants, held to the load's budget. Each sample then plays as much of
+// the block as it wants. 0, S3M_NO_MEMORY or S3M_NO_REOPEN.
+static int load_s3m_sample_data(S3M_LOAD *load, KAPLO *module, int i, int sample_count)
+{
+    S3M_SAMPLE_DATA *where = &load->data[i];
+    SAMPLE_INFO *info = &module->sample_info[i];
+    SAMPLE *sample = &module->samples[i];
+    if (where->position < 0)
         return 0;
+    int owner = 0;
+    while (owner < i && !is_same_s3m_block(&load->data[owner], where))
+        owner++;
+    if (owner < i) {
+        sample->data = module->samples[owner].data;
+        where->block = load->data[owner].block;
+    } else {
+        long long block = where->frames;
+        for (int k = i + 1; k < sample_count; k++)
+            if (is_same_s3m_block(&load->data[k], where) && load->data[k].frames > block)
+                block = load->data[k].frames;
+        if (block > load->data_budget)
+            block = load->data_budget;
+        load->data_budget -= block;
+        where->block = block;
+        sample->data = block > 0 ? alloc_zeroed((int)block) : alloc_empty_sample_data();
+        if (!sample->data)
+            return S3M_NO_MEMORY;
+        if (block > 0) {
+            if (seek_s3m_position(load, where->position) < 0)
+                return S3M_NO_REOPEN;
+            read_s3m_sample_data(load, (unsigned char *)sample->data, (int)block, where->sixteen_bit);
+        }
     }
-    if (frames > 0) {
-        if (seek_s3m_position(load, position) < 0)
-            return S3M_NO_REOPEN;
-        read_s3m_sample_data(load, (unsigned char *)sample->data, (int)frames, sixteen_bit);
-    }
-    sample->len = frames;
+    long long frames = where->frames < where->block ? where->frames : where->block;
+    sample->len = (unsigned long)frames;
     info->length = (int32_t)frames;
-    info->loop_type = flags >= 0 ? (flags & 1) : 0;
     hold_s3m_sample_loop(info, sample);
     return 0;
 }
@@ -481,12 +530,18 @@ KAPLO *load_s3m_module(const char *path, int offset)
     if (load.default_pan_flag == S3M_DEFAULT_PAN_FLAG)
         read_reader_block(r, load.default_pans, 32);
 
-    for (int i = 0; i < sample_count; i++) {
-        int result = read_s3m_sample(&load, module, i);
-        if (result == S3M_NO_REOPEN)
-            return fail_s3m_reopen(&load, module);
-        if (result == S3M_NO_MEMORY)
-            return fail_s3m_load(&load, module, "Unable to allocate enough memory for data sample");
+    // Every header first, so that the samples sharing a block are known
+    // before it is loaded.
+    load.data_budget = r->size;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = 0; i < sample_count; i++) {
+            int result = pass == 0 ? read_s3m_sample_header(&load, module, i)
+                                   : load_s3m_sample_data(&load, module, i, sample_count);
+            if (result == S3M_NO_REOPEN)
+                return fail_s3m_reopen(&load, module);
+            if (result == S3M_NO_MEMORY)
+                return fail_s3m_load(&load, module, "Unable to allocate enough memory for data sample");
+        }
     }
 
     if (map_s3m_channels(&load, module, sample_count) < 0)

@@ -215,6 +215,20 @@ static void release_module_voices(const KAPLO *module)
     }
 }
 
+// Frees each sample's data block once: samples that play one block of the
+// file (S3M instruments pointing at the same data) hold the same pointer.
+static void free_sample_data(SAMPLE *samples, int count)
+{
+    for (int i = 0; i < count; i++) {
+        void *data = samples[i].data;
+        int j = 0;
+        while (j < i && samples[j].data != data)
+            j++;
+        if (j == i)
+            free(data);
+    }
+}
+
 void free_music_module(KAPLO *module)
 {
     if (!module)
@@ -233,8 +247,7 @@ void free_music_module(KAPLO *module)
         free(module->patterns);
     }
     if (module->samples) {
-        for (int i = 0; i < module->sample_count; i++)
-            free(module->samples[i].data);
+        free_sample_data(module->samples, module->sample_count);
         free(module->samples);
     }
     free(module);

@@ -46,3 +46,27 @@ BYTES build_s3m(const S3M_RECIPE &recipe)
     }
     return b;
 }
+
+void share_s3m_data_pointer(BYTES &b, const S3M_RECIPE &recipe, int from, const std::vector<int> &to)
+{
+    size_t pointers = 96 + recipe.orders.size();
+    auto header = [&](int i) { return 16 * (size_t)(b.data[pointers + 2 * i] | b.data[pointers + 2 * i + 1] << 8); };
+    for (int i : to)
+        for (int k = 13; k < 16; k++)
+            b.data[header(i) + k] = b.data[header(from) + k];
+}
+
+BYTES build_s3m_on_one_block(int instruments, int frames)
+{
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE pointing;
+    pointing.length = (uint32_t)frames;
+    recipe.samples.assign(instruments, pointing);
+    recipe.samples.back().data.assign(frames, 0x40);
+    BYTES b = build_s3m(recipe);
+    std::vector<int> others;
+    for (int i = 0; i + 1 < instruments; i++)
+        others.push_back(i);
+    share_s3m_data_pointer(b, recipe, instruments - 1, others);
+    return b;
+}

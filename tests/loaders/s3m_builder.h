@@ -77,4 +77,13 @@ struct S3M_PACKED {
 // sample header with its data, then each pattern, all on paragraphs.
 BYTES build_s3m(const S3M_RECIPE &recipe);
 
+// Copies sample from's data pointer into the headers of the samples to, in
+// an image built from recipe.
+void share_s3m_data_pointer(BYTES &b, const S3M_RECIPE &recipe, int from, const std::vector<int> &to);
+
+// A song of the given number of instruments that all play one block of
+// frames 8-bit frames (each claims that length), behind every header, since
+// parapointers reach only the first megabyte.
+BYTES build_s3m_on_one_block(int instruments, int frames);
+
 #endif

@@ -2,6 +2,7 @@
 #include "loader_fixture.h"
 #include "loaders.h"
 #include "mod_builder.h"
+#include "module_memory.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -339,20 +340,37 @@ TEST(ModLoader, HostileEndsBehindSampleHeaders)
     EXPECT_EQ(m->pattern_count, 1);
 }
 
-// Pattern numbers up to 255 with 64 channels: the largest grid a MOD can ask for.
+// Pattern numbers up to 255 with 64 channels and 31 samples of 65535 words,
+// in a file that ends behind its header: the largest a MOD can ask for. The
+// file holds no byte that is claimed twice; what it lacks is built (cells
+// from the end-of-file value, silent samples), at most 21 MB of cells and
+// 4 MB of samples whatever the file.
 TEST(ModLoader, HostilePatternNumber255On64Channels)
 {
     std::vector<int> orders(128, 255);
-    BYTES b = mod_header(31, {{0xFFFF, 0, 64, 0xFFFF, 0xFFFF}}, 255, 255, orders, "64CH");
+    std::vector<MOD_SAMPLE_HEADER> headers(31, {0xFFFF, 0, 64, 0xFFFF, 0xFFFF});
+    BYTES b = mod_header(31, headers, 255, 255, orders, "64CH");
     TEMP_FILE f(b.data);
     LOADED m(load_protracker_module(f.path.c_str(), 31));
     ASSERT_NE(m.module, nullptr);
     EXPECT_EQ(m->pattern_count, 256);
     EXPECT_EQ(m->channel_count, 64);
     EXPECT_EQ(cell_at(m.module, 255, 63, 63).note, 874);
-    EXPECT_EQ(m->samples[0].len, 131070u);
-    EXPECT_EQ(m->samples[0].loop_end, 131070u);
-    EXPECT_EQ(m->sample_info[0].loop_type, 0);
+    EXPECT_EQ(m->samples[30].len, 131070u);
+    EXPECT_EQ(m->samples[30].loop_end, 131070u);
+    EXPECT_EQ(m->sample_info[30].loop_type, 0);
+    EXPECT_EQ(sample_bytes(m.module, 30, 131070)[131069], 0x80);
+
+    MODULE_MEMORY held = measure_module_memory(m.module);
+    EXPECT_LE(held.sample_data, 31 * (131070 + 4096));
+    EXPECT_LE(held.pattern_cells, 256 * (64 * 64 * (long long)sizeof(NOTE_INFO) + 4096));
+    long long peak = measure_load_peak_growth(f.path.c_str());
+    ASSERT_GE(peak, 0);
+    EXPECT_LT(peak, 40LL << 20) << "peak resident growth " << peak;
+    RecordProperty("file_bytes", std::to_string(b.size()));
+    RecordProperty("sample_bytes", std::to_string(held.sample_data));
+    RecordProperty("pattern_cell_bytes", std::to_string(held.pattern_cells));
+    RecordProperty("peak_growth", std::to_string(peak));
 }
 
 // The credits song the game ships, once it is built.

@@ -3,6 +3,7 @@
 #include "loader_fixture.h"
 #include "s3m_builder.h"
 #include "loaders.h"
+#include "module_memory.h"
 
 #include <chrono>
 #include <cstring>
@@ -534,12 +535,7 @@ TEST(S3mLoader, InstrumentsSharingOneBlockLoadWhole)
     second.data_pointer = 0;  // set below: the first sample's paragraph
     recipe.samples = {first, second};
     BYTES b = build_s3m(recipe);
-    // The first header's data pointer, copied into the second header.
-    size_t pointers = 96 + recipe.orders.size();
-    size_t first_header = 16 * (b.data[pointers] | b.data[pointers + 1] << 8);
-    size_t second_header = 16 * (b.data[pointers + 2] | b.data[pointers + 3] << 8);
-    for (int k = 13; k < 16; k++)
-        b.data[second_header + k] = b.data[first_header + k];
+    share_s3m_data_pointer(b, recipe, 0, {1});
     TEMP_FILE f(b.data);
     LOADED m(load_s3m_module(f.path.c_str(), 0));
     ASSERT_NE(m.module, nullptr) << module_error_text;
@@ -549,6 +545,111 @@ TEST(S3mLoader, InstrumentsSharingOneBlockLoadWhole)
         EXPECT_EQ(sample_bytes(m.module, i, 3000), sample_bytes(m.module, 0, 3000)) << i;
     }
     EXPECT_EQ(sample_bytes(m.module, 1, 3), (std::vector<uint8_t>{0, 1, 2}));
+}
+
+// Samples that start at one place share one block as long as the longest
+// of them, each at its own length and loop; the same bytes read as 16-bit
+// frames are another block.
+TEST(S3mLoader, SamplesStartingAtOnePlaceShareOneBlock)
+{
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE shorter;
+    shorter.length = 1000;
+    shorter.flags = 1;
+    shorter.loop_start = 100;
+    shorter.loop_end = 900;
+    S3M_SAMPLE_RECIPE longer = ramp_sample(3000);
+    S3M_SAMPLE_RECIPE wide;
+    wide.length = 200;
+    wide.flags = 4;
+    recipe.samples = {shorter, longer, wide, shorter};
+    BYTES b = build_s3m(recipe);
+    share_s3m_data_pointer(b, recipe, 1, {0, 2, 3});
+    TEMP_FILE f(b.data);
+    LOADED m(load_s3m_module(f.path.c_str(), 0));
+    ASSERT_NE(m.module, nullptr) << module_error_text;
+    EXPECT_EQ(m->samples[0].data, m->samples[1].data);
+    EXPECT_EQ(m->samples[3].data, m->samples[1].data);
+    EXPECT_NE(m->samples[2].data, m->samples[1].data);
+    EXPECT_EQ(m->samples[0].len, 1000u);
+    EXPECT_EQ(m->samples[0].loop_start, 100u);
+    EXPECT_EQ(m->samples[0].loop_end, 900u);
+    EXPECT_EQ(m->sample_info[0].loop_type, 1);
+    EXPECT_EQ(m->samples[1].len, 3000u);
+    EXPECT_EQ(m->sample_info[1].loop_type, 0);
+    EXPECT_EQ(sample_bytes(m.module, 1, 3000)[2999], (uint8_t)(2999 & 255));
+    EXPECT_EQ(m->samples[2].len, 200u);
+    EXPECT_EQ(sample_bytes(m.module, 2, 3), (std::vector<uint8_t>{1, 3, 5}));
+    MODULE_MEMORY held = measure_module_memory(m.module);
+    EXPECT_LT(held.sample_data, 3000 + 200 + 64);
+}
+
+// Broke: each of 255 instruments pointing at one 8 MB block loaded the block
+// whole, 2,040,000,000 frames (1.95 GB at peak). Now the block is loaded
+// once and all 255 play it whole, plain or inside an Unreal package.
+TEST(S3mHostile, InstrumentsOnOneBlockLoadItOnce)
+{
+    const int frames = 8000000;
+    BYTES b = build_s3m_on_one_block(255, frames);
+    BYTES package;
+    package.u8(0xC1).u8(0x83).u8(0x2A).u8(0x9E).fill(0x11, 252).append(b.data);
+
+    for (const std::vector<uint8_t> *image : {&b.data, &package.data}) {
+        TEMP_FILE f(*image);
+        SCOPED_TRACE(image == &b.data ? "plain" : "packaged");
+        LOADED m(load_music_module(f.path.c_str()));
+        ASSERT_NE(m.module, nullptr) << module_error_text;
+        ASSERT_EQ(m->sample_count, 255);
+        for (int i = 0; i < 255; i++) {
+            ASSERT_EQ(m->samples[i].len, (unsigned long)frames) << i;
+            ASSERT_EQ(m->samples[i].data, m->samples[0].data) << i;
+        }
+        EXPECT_EQ(sample_bytes(m.module, 0, frames)[frames - 1], 0x40);
+        MODULE_MEMORY held = measure_module_memory(m.module);
+        EXPECT_LE(held.sample_data, (long long)image->size());
+        long long peak = measure_load_peak_growth(f.path.c_str());
+        ASSERT_GE(peak, 0);
+        RecordProperty(image == &b.data ? "plain_peak_growth" : "packaged_peak_growth", std::to_string(peak));
+        RecordProperty(image == &b.data ? "plain_sample_bytes" : "packaged_sample_bytes", std::to_string(held.sample_data));
+        EXPECT_LT(peak, 3LL * (long long)image->size()) << "peak resident growth " << peak;
+    }
+}
+
+// Broke: 255 instruments whose data pointers step one paragraph at a time
+// into one 4 MB stretch, each claiming the rest of the file, loaded about
+// 1 GB. Now the distinct blocks together hold no more than the file: the
+// first plays whole, the rest hold what the file's size leaves them.
+TEST(S3mHostile, OverlappingBlocksTogetherHoldNoMoreThanTheFile)
+{
+    const int frames = 4000000;
+    S3M_RECIPE recipe;
+    S3M_SAMPLE_RECIPE block;
+    block.length = 0xFFFFFFFF;
+    block.data.assign(frames, 0x40);
+    S3M_SAMPLE_RECIPE pointing;
+    pointing.length = 0xFFFFFFFF;
+    recipe.samples.assign(255, pointing);
+    recipe.samples[254] = block;
+    BYTES b = build_s3m(recipe);
+    size_t pointers = 96 + recipe.orders.size();
+    auto header = [&](int i) { return 16 * (size_t)(b.data[pointers + 2 * i] | b.data[pointers + 2 * i + 1] << 8); };
+    int start = b.data[header(254) + 13] << 16 | b.data[header(254) + 14] | b.data[header(254) + 15] << 8;
+    for (int i = 0; i < 254; i++) {
+        b.data[header(i) + 13] = (uint8_t)((start + 1 + i) >> 16);
+        b.put_le16(header(i) + 14, (start + 1 + i) & 0xFFFF);
+    }
+    TEMP_FILE f(b.data);
+    LOADED m(load_s3m_module(f.path.c_str(), 0));
+    ASSERT_NE(m.module, nullptr) << module_error_text;
+    long long whole = (long long)b.size() - 16LL * (start + 1);
+    EXPECT_EQ((long long)m->samples[0].len, whole);
+    long long frames_held = 0;
+    for (int i = 0; i < m->sample_count; i++)
+        frames_held += (long long)m->samples[i].len;
+    EXPECT_LE(frames_held, (long long)b.size());
+    EXPECT_LE(measure_module_memory(m.module).sample_data, (long long)b.size() + 255 * 64);
+    const char *fault = find_module_fault(m.module);
+    EXPECT_EQ(fault, nullptr) << fault;
 }
 
 TEST(S3mLoader, HostilePackedRowsOverrun)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../loaders/fuzz_support.h"
+#include "../loaders/module_memory.h"
 #include "kaplo.h"
 #include "loaders.h"
 #include "native_builder.h"
@@ -241,6 +242,48 @@ TEST(NativeFormat, LoadsWhatThePlayerCopesWith)
     // The rules the fuzz targets hold every loaded module to accept it too.
     const char *fault = find_module_fault(m);
     EXPECT_EQ(fault, nullptr) << fault;
+    free_music_module(m);
+    unlink(path.c_str());
+}
+
+// A pattern of 256 rows of 64 tracks whose five streams pass over every cell.
+static std::string passing_native_pattern()
+{
+    std::string s;
+    put16(s, 256);
+    for (int stream = 0; stream < 5; stream++) {
+        s += std::string(129, (char)127);
+        s += (char)1;
+    }
+    return s;
+}
+
+// Broke: 2000 patterns of 256 rows of 64 tracks, 650 bytes of streams each,
+// made a 1.3 MB file claim 655 MB of cells (65535 of them would claim
+// 20 GB). Now the 256 patterns that order bytes can name load and the rest
+// of the file is left unread, damaged or not.
+TEST(NativeHostile, PatternsPastTheFirst256AreLeftUnread)
+{
+    NATIVE_HEADER h;
+    h.patterns = 2000;
+    h.channels = 64;
+    h.samples = 0;
+    std::string s = native_header(h);
+    s += std::string(64, (char)128);   // pans
+    s += (char)255;                     // orders: the last pattern kept
+    for (int p = 0; p < 2000; p++)
+        s += p == 300 ? small_native_module(0x85).substr(0, 3) : passing_native_pattern();
+    const std::string path = write_temp(s, ".kpl");
+    KAPLO *m = load_music_module(path.c_str());
+    ASSERT_NE(m, nullptr) << module_error_text;
+    EXPECT_EQ(m->pattern_count, 256);
+    EXPECT_EQ(m->patterns[255].rows, 256);
+    const char *fault = find_module_fault(m);
+    EXPECT_EQ(fault, nullptr) << fault;
+    MODULE_MEMORY held = measure_module_memory(m);
+    EXPECT_LT(held.pattern_cells, 256LL * 256 * 64 * (long long)sizeof(NOTE_INFO) + 256 * 4096);
+    RecordProperty("file_bytes", std::to_string(s.size()));
+    RecordProperty("pattern_cell_bytes", std::to_string(held.pattern_cells));
     free_music_module(m);
     unlink(path.c_str());
 }

@@ -2,6 +2,7 @@
 #include "../loaders/fuzz_support.h"
 #include "loader_fixture.h"
 #include "loaders.h"
+#include "module_memory.h"
 #include "playstate.h"
 #include "sequencer.h"
 #include "xm_builder.h"
@@ -680,6 +681,49 @@ TEST(XmHostile, AbsurdCountsAndLyingSizesLoadQuickly)
         EXPECT_LT(seconds, 5.0) << c.what;
         free_music_module(m);
     }
+}
+
+// Sample data lies behind the headers, one sample after another, so no byte
+// can be claimed twice: 256 samples whose headers all claim 4 GB, over 1 MB
+// of data, hold no more than the file, plain or inside an Unreal package;
+// and 256 empty patterns of 256 rows of 64 tracks, 9 header bytes each,
+// hold the format's whole 84 MB of cells and no more.
+TEST(XmHostile, ClaimsOfSamplesAndPatternsStayBounded)
+{
+    XM_RECIPE recipe = make_song();
+    XM_SAMPLE_RECIPE lying;
+    lying.data.assign(4096, 1);
+    lying.length = 0xFFFFFFFF;
+    recipe.instruments.assign(16, XM_INSTRUMENT_RECIPE());
+    for (XM_INSTRUMENT_RECIPE &ins : recipe.instruments)
+        ins.samples.assign(16, lying);
+    std::vector<uint8_t> plain = build_xm_file(recipe);
+    std::vector<uint8_t> packaged = wrap_in_unreal_package(plain, 300);
+    for (const std::vector<uint8_t> *image : {&plain, &packaged}) {
+        SCOPED_TRACE(image == &plain ? "plain" : "packaged");
+        TEMP_FILE f(*image);
+        LOADED m(load_music_module(f.path.c_str()));
+        expect_playable(m.module);
+        EXPECT_LE(measure_module_memory(m.module).sample_data, (long long)image->size());
+        long long peak = measure_load_peak_growth(f.path.c_str());
+        ASSERT_GE(peak, 0);
+        EXPECT_LT(peak, 3LL * (long long)image->size()) << "peak resident growth " << peak;
+        RecordProperty(image == &plain ? "plain_peak_growth" : "packaged_peak_growth", std::to_string(peak));
+    }
+
+    XM_RECIPE empty = make_song();
+    empty.channels = 64;
+    empty.patterns.assign(256, XM_PATTERN_RECIPE());
+    for (XM_PATTERN_RECIPE &p : empty.patterns)
+        p.rows = 256;
+    empty.orders = {255};
+    std::vector<uint8_t> small = build_xm_file(empty);
+    LOADED m(load_xm_bytes(small));
+    expect_playable(m.module);
+    long long cells = measure_module_memory(m.module).pattern_cells;
+    EXPECT_LE(cells, 257LL * (256 * 64 * (long long)sizeof(NOTE_INFO) + 4096));
+    RecordProperty("empty_patterns_file_bytes", std::to_string(small.size()));
+    RecordProperty("empty_patterns_cell_bytes", std::to_string(cells));
 }
 
 TEST(XmHostile, MoreThan256SamplesLoadTheFirst256)
