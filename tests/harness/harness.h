@@ -2,7 +2,7 @@
 //
 // HOW TO USE IT (link your test with zelto_harness; every call is a free function)
 //
-//   GAME *game = prepare_game();              // private folder holding a copy of build/run's files
+//   GAME *game = prepare_game();              // private folder holding a copy of the build's data files
 //   write_run_file(game, "config.cfg", bytes); // optional: add / overwrite / remove files first
 //   FOLDER_SNAPSHOT before = snapshot_run_folder(game);
 //   GAME_OPTIONS options;                     // key_repeat = false (Xvfb -r), sound = SOUND_CAPTURE
@@ -22,9 +22,11 @@
 //   stop_game(game);                          // kills what still runs, removes the folders
 //
 // Folders. prepare_game makes /tmp/zelto-test-XXXXXX/ with run/ (the game's cwd:
-// a copy of every file of the build's run folder but the binary), allegro/
-// (allegro.cfg, named by $ALLEGRO) and audio.raw (the capture). Each GAME has
-// its own, so tests never share config.cfg or chart.cfg. With the environment
+// a copy of the data files the build writes into its run folder, named with
+// add_run_files in the CMake files; never the binary, nor the config.cfg,
+// chart.cfg or scrnshot.bmp a game played there left), allegro/ (allegro.cfg,
+// named by $ALLEGRO) and audio.raw (the capture). Each GAME has its own, so
+// tests never share config.cfg or chart.cfg. With the environment
 // variable ZELTO_KEEP_TEST_FILES set, stop_game leaves the folder in place.
 // Folders left by a test program that was killed are removed by the next one.
 //
@@ -140,7 +142,7 @@ enum { AUDIO_RATE = 44100 };
 
 // ---- Folders and files -----------------------------------------------------
 
-// A GAME with its private folders; run/ holds the run folder's files. Nothing
+// A GAME with its private folders; run/ holds the build's data files. Nothing
 // runs yet. Never null (a failure to make the folders aborts the test program).
 GAME *prepare_game(void);
 // Writes (adds or overwrites) run/<name>; false when it cannot be written.
