@@ -211,6 +211,10 @@ bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms = 60000)
 // Esc now and then until the credits, and the program with them, have ended.
 // Gives the exit status (-1 when it never ended).
 int quit_through_credits(GAME *game, int timeout_ms = 60000);
+// Its two halves: the keys that confirm quitting (returns once Enter is let
+// go), and the Esc presses that end the credits (gives the exit status).
+void confirm_quit(GAME *game);
+int leave_credits(GAME *game, int timeout_ms = 60000);
 
 // ---- Terminal ---------------------------------------------------------------
 
@@ -288,6 +292,13 @@ bool wait_for_window(GAME *game, int timeout_ms);
 // The root window (with Xvfb at 640x480 that is the game screen); an empty
 // IMAGE (width 0) when import fails.
 IMAGE take_screenshot(GAME *game);
+// Screenshots straight from the X server, one after another as fast as it
+// answers (a few ms each, where take_screenshot's import takes about a tenth
+// of a second): each goes to look with the time it was taken (now_ms). True
+// as soon as look returns true; false after timeout_ms. For what shows only
+// for a frame or two, such as the screen right after a change of mode.
+bool watch_screen(GAME *game, int timeout_ms, bool (*look)(const IMAGE &shot, long long at_ms, void *context),
+                  void *context);
 RGB_PIXEL image_pixel(const IMAGE &image, int x, int y);
 // Writes the image as a PPM file (to look at a failing test's screen).
 bool save_image(const IMAGE &image, const std::string &path);
