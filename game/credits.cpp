@@ -293,8 +293,9 @@ void show_end_credits(void)
     set_color_depth(8);
     if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) < 0)
         return;
-    // The new mode is on the screen already: black from its first frame,
-    // whatever its palette and memory held, until the credits draw theirs.
+    // The new mode is on the screen before the credits set their palette:
+    // colour 0 black and the screen cleared at once, whatever the mode left
+    // in them.
     RGB black = {0, 0, 0, 0};
     set_color(0, &black);
     clear_bitmap(screen);
