@@ -293,6 +293,12 @@ void show_end_credits(void)
     set_color_depth(8);
     if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) < 0)
         return;
+    // The new mode is on the screen before the credits set their palette:
+    // colour 0 black and the screen cleared at once, whatever the mode left
+    // in them.
+    RGB black = {0, 0, 0, 0};
+    set_color(0, &black);
+    clear_bitmap(screen);
 
     destroy_bitmap(background_picture);
     destroy_bitmap(scratch_buffer);

@@ -2,7 +2,7 @@
 //
 // HOW TO USE IT (link your test with zelto_harness; every call is a free function)
 //
-//   GAME *game = prepare_game();              // private folder holding a copy of build/run's files
+//   GAME *game = prepare_game();              // private folder holding a copy of the build's data files
 //   write_run_file(game, "config.cfg", bytes); // optional: add / overwrite / remove files first
 //   FOLDER_SNAPSHOT before = snapshot_run_folder(game);
 //   GAME_OPTIONS options;                     // key_repeat = false (Xvfb -r), sound = SOUND_CAPTURE
@@ -22,9 +22,11 @@
 //   stop_game(game);                          // kills what still runs, removes the folders
 //
 // Folders. prepare_game makes /tmp/zelto-test-XXXXXX/ with run/ (the game's cwd:
-// a copy of every file of the build's run folder but the binary), allegro/
-// (allegro.cfg, named by $ALLEGRO) and audio.raw (the capture). Each GAME has
-// its own, so tests never share config.cfg or chart.cfg. With the environment
+// a copy of the data files the build writes into its run folder, named with
+// add_run_files in the CMake files; never the binary, nor the config.cfg,
+// chart.cfg or scrnshot.bmp a game played there left), allegro/ (allegro.cfg,
+// named by $ALLEGRO) and audio.raw (the capture). Each GAME has its own, so
+// tests never share config.cfg or chart.cfg. With the environment
 // variable ZELTO_KEEP_TEST_FILES set, stop_game leaves the folder in place.
 // Folders left by a test program that was killed are removed by the next one.
 //
@@ -140,7 +142,7 @@ enum { AUDIO_RATE = 44100 };
 
 // ---- Folders and files -----------------------------------------------------
 
-// A GAME with its private folders; run/ holds the run folder's files. Nothing
+// A GAME with its private folders; run/ holds the build's data files. Nothing
 // runs yet. Never null (a failure to make the folders aborts the test program).
 GAME *prepare_game(void);
 // Writes (adds or overwrites) run/<name>; false when it cannot be written.
@@ -209,6 +211,10 @@ bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms = 60000)
 // Esc now and then until the credits, and the program with them, have ended.
 // Gives the exit status (-1 when it never ended).
 int quit_through_credits(GAME *game, int timeout_ms = 60000);
+// Its two halves: the keys that confirm quitting (returns once Enter is let
+// go), and the Esc presses that end the credits (gives the exit status).
+void confirm_quit(GAME *game);
+int leave_credits(GAME *game, int timeout_ms = 60000);
 
 // ---- Terminal ---------------------------------------------------------------
 
@@ -286,6 +292,13 @@ bool wait_for_window(GAME *game, int timeout_ms);
 // The root window (with Xvfb at 640x480 that is the game screen); an empty
 // IMAGE (width 0) when import fails.
 IMAGE take_screenshot(GAME *game);
+// Screenshots straight from the X server, one after another as fast as it
+// answers (a few ms each, where take_screenshot's import takes about a tenth
+// of a second): each goes to look with the time it was taken (now_ms). True
+// as soon as look returns true; false after timeout_ms. For what shows only
+// for a frame or two, such as the screen right after a change of mode.
+bool watch_screen(GAME *game, int timeout_ms, bool (*look)(const IMAGE &shot, long long at_ms, void *context),
+                  void *context);
 RGB_PIXEL image_pixel(const IMAGE &image, int x, int y);
 // Writes the image as a PPM file (to look at a failing test's screen).
 bool save_image(const IMAGE &image, const std::string &path);

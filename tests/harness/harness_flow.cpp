@@ -55,11 +55,15 @@ bool leave_score_dialog(GAME *game, const IMAGE &scores, int timeout_ms)
     return false;
 }
 
-int quit_through_credits(GAME *game, int timeout_ms)
+void confirm_quit(GAME *game)
 {
     press_and_settle(game, "Escape");
     press_and_settle(game, "Down");
     press_key(game, "Return");
+}
+
+int leave_credits(GAME *game, int timeout_ms)
+{
     // The fade, the quit sound and the wait before the credits take their
     // time on a busy machine.
     for (long long end = now_ms() + timeout_ms; now_ms() < end;) {
@@ -69,4 +73,10 @@ int quit_through_credits(GAME *game, int timeout_ms)
         press_key(game, "Escape", 200);
     }
     return wait_for_exit(game, 5000);
+}
+
+int quit_through_credits(GAME *game, int timeout_ms)
+{
+    confirm_quit(game);
+    return leave_credits(game, timeout_ms);
 }

@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 #ifndef ZELTO_RUN_DIR
 #error "ZELTO_RUN_DIR must name the build's run folder"
 #endif
+#ifndef ZELTO_RUN_FILES
+#error "ZELTO_RUN_FILES must list the data files the build writes into its run folder"
+#endif
 
 // Every GAME not stopped yet, so that a test that fails early leaves nothing running.
 static std::vector<GAME *> live_games;
@@ -111,13 +114,14 @@ GAME *prepare_game(void)
     fs::create_directories(game->run_dir, error);
     fs::create_directories(game->allegro_dir, error);
     write_file(game->root + "/owner.pid", std::to_string(getpid()));
-    const fs::path source = ZELTO_RUN_DIR;
-    const std::string binary_name = fs::path(ZELTO_BINARY).filename().string();
-    for (const auto &entry : fs::directory_iterator(source, error)) {
-        if (entry.path().filename() == binary_name)
-            continue;
-        fs::copy(entry.path(), game->run_dir + "/" + entry.path().filename().string(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+    // Only what the build made: a game played in the build's run folder
+    // leaves its settings, hall of fame and screenshot there.
+    std::istringstream names(ZELTO_RUN_FILES);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+        const fs::path source = fs::path(ZELTO_RUN_DIR) / name;
+        if (!fs::copy_file(source, fs::path(game->run_dir) / name, fs::copy_options::overwrite_existing, error))
+            fprintf(stderr, "harness: cannot copy %s: %s\n", source.c_str(), error.message().c_str());
     }
     live_games.push_back(game);
     return game;

@@ -1,8 +1,9 @@
-// Harness X display side: keys through xdotool, the game window, screenshots through ImageMagick, the Num Lock state.
+// Harness X display side: keys through xdotool, the game window, screenshots through ImageMagick or straight from the server, the Num Lock state.
 #include "harness.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -142,6 +143,60 @@ IMAGE take_screenshot(GAME *game)
     image.height = height;
     image.rgb.assign(data.begin() + (long)at, data.begin() + (long)(at + size));
     return image;
+}
+
+// The root window through one connection, as the server holds it; false when
+// it cannot be read.
+static bool read_root_image(Display *display, IMAGE *image)
+{
+    XWindowAttributes attributes;
+    Window root = DefaultRootWindow(display);
+    if (!XGetWindowAttributes(display, root, &attributes))
+        return false;
+    XImage *x_image = XGetImage(display, root, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                                AllPlanes, ZPixmap);
+    if (!x_image)
+        return false;
+    image->width = attributes.width;
+    image->height = attributes.height;
+    image->rgb.resize((size_t)image->width * (size_t)image->height * 3);
+    // Each mask's lowest set bit tells how far its eight bits are shifted
+    // (a 24-bit TrueColor screen, as the harness's Xvfb has).
+    const unsigned long masks[3] = { x_image->red_mask, x_image->green_mask, x_image->blue_mask };
+    int shifts[3];
+    for (int c = 0; c < 3; c++) {
+        shifts[c] = 0;
+        while (masks[c] && !((masks[c] >> shifts[c]) & 1))
+            shifts[c]++;
+    }
+    unsigned char *out = image->rgb.data();
+    for (int y = 0; y < image->height; y++)
+        for (int x = 0; x < image->width; x++) {
+            const unsigned long pixel = XGetPixel(x_image, x, y);
+            for (int c = 0; c < 3; c++)
+                *out++ = (unsigned char)((pixel & masks[c]) >> shifts[c]);
+        }
+    XDestroyImage(x_image);
+    return true;
+}
+
+bool watch_screen(GAME *game, int timeout_ms, bool (*look)(const IMAGE &shot, long long at_ms, void *context),
+                  void *context)
+{
+    if (game->display.empty())
+        return false;
+    Display *display = XOpenDisplay(game->display.c_str());
+    if (!display)
+        return false;
+    bool seen = false;
+    IMAGE shot;
+    for (long long end = now_ms() + timeout_ms; !seen && now_ms() < end;) {
+        pump_terminal(game, 0);
+        if (read_root_image(display, &shot))
+            seen = look(shot, now_ms(), context);
+    }
+    XCloseDisplay(display);
+    return seen;
 }
 
 RGB_PIXEL image_pixel(const IMAGE &image, int x, int y)
