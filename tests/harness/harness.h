@@ -333,6 +333,17 @@ double find_sound_end(const AUDIO &audio, double from_s, double threshold = 0.00
 // meanwhile); false after timeout_ms.
 bool wait_for_audio(GAME *game, double seconds, int timeout_ms);
 
+// ---- Settings ---------------------------------------------------------------
+
+// Bytes of config.cfg that tests change.
+enum {
+    CONFIG_ALPHA = 17, CONFIG_VOICES = 18, CONFIG_SFX_VOLUME = 19, CONFIG_MUSIC_VOLUME = 20,
+    CONFIG_X_SPEED_1 = 21, CONFIG_Y_SPEED_1 = 22, CONFIG_X_SPEED_2 = 24,
+};
+// A config.cfg of the game's default settings, but with both volumes 0 (a
+// quiet test), and with the changes given (byte -> value).
+std::string make_settings_file(const std::map<int, int> &changes);
+
 // ---- Small helpers ----------------------------------------------------------
 
 void sleep_ms(int ms);
