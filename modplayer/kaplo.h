@@ -85,6 +85,7 @@ struct KAPLO {
     int32_t instrument_count;
     int32_t sample_count;
     int32_t global_volume;         // 0..64
+    struct MODULE_MIX *mix;        // the mixer's copies of the samples (voice_mix.h), null until first played
 };
 
 // What read_module_summary tells about a file without loading it.

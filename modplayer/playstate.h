@@ -145,6 +145,11 @@ extern KAPLO *current_module;
 extern int master_music_volume;   // 0..255
 extern int owned_voices[64];      // library voice of track i; -1 none
 
+// Puts the song position, the tracks and the voice records to the start of
+// module (loop as for start_module_playback) and makes it the current one,
+// touching neither voices nor the timer.
+void reset_song_state(KAPLO *module, int loop);
+
 // Recursive, because the tick calls start_module_playback and jump_to_order
 // itself, with the lock held.
 extern std::recursive_mutex playback_lock;
