@@ -16,10 +16,52 @@ static int mixer_rate = 0;
 // marks it, so that nothing tries again from inside the tick.
 static MODULE_MIX no_mix;
 
+// The song's gain. Each format's own tracker, as the reference renderer plays
+// it, mixes one voice at a level of its own: a MOD by its channel count, an
+// S3M by its header's master volume, an XM always alike. The gain brings
+// every song to one level against it, TOP_VOLUME_LEVEL under what the
+// reference plays, so that no song is louder than another and the ones that
+// drive the reference to full scale still fit below the rails at the top
+// music volume. Each figure is what the reference gives a voice against what
+// this mixer gives it at the program's one per-voice scaling (a voice at full
+// volume in the centre reaches half of full scale on each side), measured on
+// captures of single voices and chords.
+struct FORMAT_LEVEL {
+    int32_t file_format;
+    double voice_level;
+};
+static const FORMAT_LEVEL FORMAT_LEVELS[] = {
+    { KAPLO_FILE_MOD, 0.40 },     // 4 channels; 2 to 8 in inverse proportion, more as 8
+    { KAPLO_FILE_S3M, 0.385 },    // master volume 48 in stereo, in proportion to it
+    { KAPLO_FILE_XM, 0.385 },
+    { KAPLO_FILE_NATIVE, 0.385 }, // no reference: as an XM
+};
+static const double TOP_VOLUME_LEVEL = 0.708;   // -3 dB
+enum { MOD_LEVEL_CHANNELS = 4, MOD_FEWEST_CHANNELS = 2, MOD_MOST_CHANNELS = 8 };
+enum { S3M_STEREO = 0x80, S3M_LEVEL_MASK = 0x7F, S3M_LEVEL = 48, S3M_LOWEST_LEVEL = 16 };
+// An S3M in mono is mixed at 8/11 of the level a stereo one has.
+static const double S3M_MONO_LEVEL = 8.0 / 11;
+
 double pick_song_gain(const KAPLO *module)
 {
-    (void)module;
-    return 1.0;
+    double level = FORMAT_LEVELS[0].voice_level;
+    for (const FORMAT_LEVEL &entry : FORMAT_LEVELS)
+        if (entry.file_format == module->file_format)
+            level = entry.voice_level;
+    if (module->file_format == KAPLO_FILE_MOD) {
+        int channels = module->channel_count;
+        channels = channels < MOD_FEWEST_CHANNELS ? MOD_FEWEST_CHANNELS
+                 : channels > MOD_MOST_CHANNELS ? MOD_MOST_CHANNELS : channels;
+        level = level * MOD_LEVEL_CHANNELS / channels;
+    } else if (module->file_format == KAPLO_FILE_S3M) {
+        // A level of 0 is the tracker's default, 48; below 16 counts as 16.
+        int master = module->mixing_level & S3M_LEVEL_MASK;
+        master = master == 0 ? S3M_LEVEL : master < S3M_LOWEST_LEVEL ? S3M_LOWEST_LEVEL : master;
+        level = level * master / S3M_LEVEL;
+        if (!(module->mixing_level & S3M_STEREO))
+            level *= S3M_MONO_LEVEL;
+    }
+    return level * TOP_VOLUME_LEVEL;
 }
 
 int choose_copy_factor(long long top_frequency)

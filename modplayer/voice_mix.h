@@ -56,8 +56,9 @@ struct MIXED_TRACK {
 };
 extern MIXED_TRACK mixed_tracks[64];
 
-// The factor every sample of the module is played at: 1.0 leaves the level
-// as the 8-bit data gives it.
+// The factor every sample of the module is played at (1.0 leaves the level
+// as the 8-bit data gives it): the one that puts the song at the level every
+// song has against its format's reference player.
 double pick_song_gain(const KAPLO *module);
 
 // The largest K of 1, 2, 4, 8, 16 that keeps top_frequency * K at or below
