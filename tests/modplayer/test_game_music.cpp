@@ -21,8 +21,8 @@ TEST(GameMusic, MenuSongPlaysThroughTheSoundDriver)
     stop_game(game);
     // Two seconds from the menu on: sound at a level of music whose loudness
     // moves with the notes (a steady level would be a stuck tone or noise).
-    // The menu song's eight tracks are mixed with room for all of them at
-    // full scale, so at the default music volume it sounds near -40 dBFS.
+    // Every song sits 9.6 dB under its reference player at the default music
+    // volume; the menu song, a quiet one, sounds near -35 dBFS there.
     double start = before + 1.0;
     double rms = audio_rms(audio, start, 2.0);
     EXPECT_GT(rms, 0.004);
