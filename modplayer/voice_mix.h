@@ -72,8 +72,9 @@ int choose_copy_factor(long long top_frequency);
 int build_sample_copy(SAMPLE_COPY *copy, const SAMPLE *original, int loop_type, int k, double gain);
 
 // Surveys the song, picks K per sample and builds the copies, once per
-// module (a module that has them is left alone). Called with the player's
-// lock held, before the song sounds.
+// module (a module that has them is left alone): when the module is loaded,
+// and at its first start for one built some other way. Called before the
+// song sounds, from the main thread (the survey takes the player's lock).
 void prepare_module_mix(KAPLO *module);
 void free_module_mix(KAPLO *module);
 // -1 when spl is one of the module's samples or one of their copies.

@@ -1,5 +1,6 @@
-// Benchmark: load_music_module and free_music_module on modules of every format at real songs' sizes, from files in the page cache.
+// Benchmark: loading and freeing modules of every format at real songs' sizes from files in the page cache; the survey, copies and start of the largest.
 #include "loaders.h"
+#include "voice_mix.h"
 #include "sized_modules.h"
 
 #include <allegro.h>
@@ -21,11 +22,12 @@ std::string write_module_file(const SIZED_MODULE &m)
     return path;
 }
 
+// The loaders alone, without the mixer's copies.
 void load_module_file(benchmark::State &state, const SIZED_MODULE &m)
 {
     std::string path = write_module_file(m);
     for (auto _ : state) {
-        KAPLO *module = load_music_module(path.c_str());
+        KAPLO *module = read_music_module(path.c_str());
         if (!module) {
             state.SkipWithError(module_error_text);
             break;
@@ -35,6 +37,50 @@ void load_module_file(benchmark::State &state, const SIZED_MODULE &m)
     }
     state.counters["kbytes"] = (double)m.bytes.size() / 1024;
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)m.bytes.size());
+    unlink(path.c_str());
+}
+
+// What loading adds to the loaders (the survey of the song and the mixer's
+// copies), then the start of the song, each timed alone.
+void prepare_large_module(benchmark::State &state, const SIZED_MODULE &m)
+{
+    std::string path = write_module_file(m);
+    long long copy_bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KAPLO *module = read_music_module(path.c_str());
+        if (!module) {
+            state.SkipWithError(module_error_text);
+            break;
+        }
+        state.ResumeTiming();
+        prepare_module_mix(module);
+        state.PauseTiming();
+        copy_bytes = module->mix->bytes;
+        free_music_module(module);
+        state.ResumeTiming();
+    }
+    state.counters["copy_mbytes"] = (double)copy_bytes / (1 << 20);
+    unlink(path.c_str());
+}
+
+void start_large_module(benchmark::State &state, const SIZED_MODULE &m)
+{
+    std::string path = write_module_file(m);
+    for (auto _ : state) {
+        state.PauseTiming();
+        KAPLO *module = load_music_module(path.c_str());
+        if (!module) {
+            state.SkipWithError(module_error_text);
+            break;
+        }
+        state.ResumeTiming();
+        start_module_playback(module, 0);
+        state.PauseTiming();
+        halt_module_playback();
+        free_music_module(module);
+        state.ResumeTiming();
+    }
     unlink(path.c_str());
 }
 
@@ -48,6 +94,17 @@ int main(int argc, char **argv)
     for (const SIZED_MODULE &m : modules)
         benchmark::RegisterBenchmark(("load/" + m.name).c_str(), load_module_file, m)
             ->Unit(benchmark::kMicrosecond);
+    if (install_sound(DIGI_NONE, MIDI_NONE, nullptr) == 0 && open_music_player(32) == 1) {
+        static SIZED_MODULE large = {"xm_1450k_32ch", make_large_xm()};
+        // Each run loads the module untimed: a fixed number of runs keeps
+        // the benchmark short however fast the timed part is.
+        benchmark::RegisterBenchmark(("prepare/" + large.name).c_str(), prepare_large_module, large)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark(("start/" + large.name).c_str(), start_large_module, large)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(5);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
