@@ -40,9 +40,13 @@ void load_module_file(benchmark::State &state, const SIZED_MODULE &m)
     unlink(path.c_str());
 }
 
-// What loading adds to the loaders (the survey of the song and the mixer's
-// copies), then the start of the song, each timed alone.
-void prepare_large_module(benchmark::State &state, const SIZED_MODULE &m)
+// One step after an untimed read of the module, timed alone: what loading
+// adds to the loaders (the survey of the song and the mixer's copies), or
+// the start of the song once loaded.
+void prepare_read_module(KAPLO *module) { prepare_module_mix(module); }
+void start_loaded_module(KAPLO *module) { start_module_playback(module, 0); }
+
+void time_step_after_read(benchmark::State &state, const SIZED_MODULE &m, void (*step)(KAPLO *))
 {
     std::string path = write_module_file(m);
     long long copy_bytes = 0;
@@ -53,34 +57,17 @@ void prepare_large_module(benchmark::State &state, const SIZED_MODULE &m)
             state.SkipWithError(module_error_text);
             break;
         }
+        if (step == start_loaded_module)
+            prepare_module_mix(module);
         state.ResumeTiming();
-        prepare_module_mix(module);
+        step(module);
         state.PauseTiming();
-        copy_bytes = module->mix->bytes;
-        free_music_module(module);
-        state.ResumeTiming();
-    }
-    state.counters["copy_mbytes"] = (double)copy_bytes / (1 << 20);
-    unlink(path.c_str());
-}
-
-void start_large_module(benchmark::State &state, const SIZED_MODULE &m)
-{
-    std::string path = write_module_file(m);
-    for (auto _ : state) {
-        state.PauseTiming();
-        KAPLO *module = load_music_module(path.c_str());
-        if (!module) {
-            state.SkipWithError(module_error_text);
-            break;
-        }
-        state.ResumeTiming();
-        start_module_playback(module, 0);
-        state.PauseTiming();
+        copy_bytes = module->mix ? module->mix->bytes : 0;
         halt_module_playback();
         free_music_module(module);
         state.ResumeTiming();
     }
+    state.counters["copy_mbytes"] = (double)copy_bytes / (1 << 20);
     unlink(path.c_str());
 }
 
@@ -98,10 +85,12 @@ int main(int argc, char **argv)
         static SIZED_MODULE large = {"xm_1450k_32ch", make_large_xm()};
         // Each run loads the module untimed: a fixed number of runs keeps
         // the benchmark short however fast the timed part is.
-        benchmark::RegisterBenchmark(("prepare/" + large.name).c_str(), prepare_large_module, large)
+        benchmark::RegisterBenchmark(("prepare/" + large.name).c_str(), time_step_after_read, large,
+                                     prepare_read_module)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
-        benchmark::RegisterBenchmark(("start/" + large.name).c_str(), start_large_module, large)
+        benchmark::RegisterBenchmark(("start/" + large.name).c_str(), time_step_after_read, large,
+                                     start_loaded_module)
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(5);
     }
