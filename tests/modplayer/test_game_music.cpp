@@ -138,8 +138,8 @@ TEST(GameMusic, MenuSongLadderPlaysInTune)
         double heard = measure_frequency_by_parts(audio, start + 0.06, end - start - 0.12) * LADDER_CYCLE;
         double cents = cents_between(heard, sent[n]);
         double flat_step = floor(sent[n] * 256.0 / AUDIO_RATE) / 256 * AUDIO_RATE;
-        printf("note %2d: sent %5d Hz, heard %8.1f Hz, %+5.2f cents (the sample itself: %+6.2f)\n", n, sent[n],
-               heard, cents, cents_between(flat_step, sent[n]));
+        printf("note %2d: sent %5d Hz, heard %8.1f Hz, %+5.2f cents (the sample itself: %+6.2f), rms %.5f\n", n,
+               sent[n], heard, cents, cents_between(flat_step, sent[n]), audio_rms(audio, start + 0.06, 0.3));
         EXPECT_LE(fabs(cents), 5.0) << "note " << n;
         total += fabs(cents);
         worst = fabs(cents) > worst ? fabs(cents) : worst;
