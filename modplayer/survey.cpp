@@ -78,6 +78,11 @@ static void note_sent_frequencies(SONG_SURVEY *survey)
     }
 }
 
+long find_survey_tick_limit(int channels)
+{
+    return SURVEY_TRACK_TICK_LIMIT / (channels < 16 ? 16 : (channels > 64 ? 64 : channels));
+}
+
 int survey_song(KAPLO *module, SONG_SURVEY *survey)
 {
     memset(survey, 0, sizeof *survey);
@@ -97,7 +102,8 @@ int survey_song(KAPLO *module, SONG_SURVEY *survey)
     silent_run = -1;
     reset_song_state(module, 0);
     memset(rows_played, 0, sizeof rows_played);
-    while (survey->ticks < SURVEY_TICK_LIMIT) {
+    long limit = find_survey_tick_limit(module->channel_count);
+    while (survey->ticks < limit) {
         player_timer_tick();
         survey->ticks++;
         note_sent_frequencies(survey);

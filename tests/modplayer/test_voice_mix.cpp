@@ -5,6 +5,7 @@
 #include "modfile.h"
 #include "voice_mix.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -241,6 +242,27 @@ TEST_F(VoiceMix, SurveyEndsOnEndlessSongsAndLeavesThePlayingSongAlone)
     EXPECT_EQ(looping->mix->survey.ticks, 16 * 6 + 1);
     free_music_module(endless);
     free_music_module(looping);
+}
+
+// A song that neither ends nor comes back to a row it played (256 orders
+// of one 256-row pattern, 64 busy tracks, longer than the bound) is surveyed
+// up to the bound and no further.
+TEST_F(VoiceMix, SurveyOfASongLongerThanTheBoundStopsThere)
+{
+    m = make_test_module(64, 1, 256, 2);
+    m->song_length = 256;
+    for (int r = 0; r < 256; r++)
+        for (int c = 0; c < 64; c++)
+            set_cell(m, 0, r, c, 1 + (r + c) % 2, mod_note(214 + (r * 7 + c) % 300), CMD_VIBRATO, 0x46);
+    auto begin = std::chrono::steady_clock::now();
+    prepare_module_mix(m);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    printf("survey of %ld ticks on 64 tracks: %.0f ms\n", m->mix->survey.ticks, ms);
+    EXPECT_EQ(m->mix->survey.ticks, find_survey_tick_limit(64));
+    EXPECT_EQ(find_survey_tick_limit(64), 65536);
+    EXPECT_EQ(find_survey_tick_limit(4), 262144);
+    EXPECT_EQ(m->mix->survey.ended, 0);
+    EXPECT_GT(m->mix->survey.samples[0].top_frequency, 0);
 }
 
 } // namespace
