@@ -5,6 +5,7 @@
 #include "sequencer.h"
 #include "voice_mix.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -39,7 +40,9 @@ static void save_sequencer(SEQUENCER_SNAPSHOT *s)
 
 static void restore_sequencer(const SEQUENCER_SNAPSHOT *s)
 {
-    memcpy((void *)&playback_state, s->playback, sizeof s->playback);
+    // `playing` is read without the lock (playstate.h): it is put back as
+    // the atomic it is, after everything that comes before it.
+    memcpy((void *)&playback_state, s->playback, offsetof(PLAYBACK_STATE, playing));
     playback_state.playing = s->playing;
     memcpy((void *)track_states, (const void *)s->tracks, sizeof s->tracks);
     memcpy((void *)voice_output, (const void *)s->outputs, sizeof s->outputs);
