@@ -136,7 +136,7 @@ struct PLAYBACK_STATE {
     int32_t forced_order;  // interface jump: order + 1
     int32_t loop;          // -1 the song restarts at its end
     int32_t paused;
-    std::atomic<int32_t> playing;
+    std::atomic<int32_t> playing;   // the last field: the survey saves the others as bytes
 };
 
 extern PLAYBACK_STATE playback_state;

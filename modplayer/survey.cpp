@@ -5,6 +5,7 @@
 #include "sequencer.h"
 #include "voice_mix.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -39,7 +40,9 @@ static void save_sequencer(SEQUENCER_SNAPSHOT *s)
 
 static void restore_sequencer(const SEQUENCER_SNAPSHOT *s)
 {
-    memcpy((void *)&playback_state, s->playback, sizeof s->playback);
+    // `playing` is read without the lock (playstate.h): it is put back as
+    // the atomic it is, after everything that comes before it.
+    memcpy((void *)&playback_state, s->playback, offsetof(PLAYBACK_STATE, playing));
     playback_state.playing = s->playing;
     memcpy((void *)track_states, (const void *)s->tracks, sizeof s->tracks);
     memcpy((void *)voice_output, (const void *)s->outputs, sizeof s->outputs);
@@ -78,6 +81,11 @@ static void note_sent_frequencies(SONG_SURVEY *survey)
     }
 }
 
+long find_survey_tick_limit(int channels)
+{
+    return SURVEY_TRACK_TICK_LIMIT / (channels < 16 ? 16 : (channels > 64 ? 64 : channels));
+}
+
 int survey_song(KAPLO *module, SONG_SURVEY *survey)
 {
     memset(survey, 0, sizeof *survey);
@@ -97,7 +105,8 @@ int survey_song(KAPLO *module, SONG_SURVEY *survey)
     silent_run = -1;
     reset_song_state(module, 0);
     memset(rows_played, 0, sizeof rows_played);
-    while (survey->ticks < SURVEY_TICK_LIMIT) {
+    long limit = find_survey_tick_limit(module->channel_count);
+    while (survey->ticks < limit) {
         player_timer_tick();
         survey->ticks++;
         note_sent_frequencies(survey);

@@ -19,8 +19,11 @@ struct SONG_SURVEY {
     int32_t ended;           // -1 the song ended by itself, 0 it came back to a row it had played, or ran too long
 };
 
-// A song runs at most this many ticks (about 87 minutes at 50 a second).
-const long SURVEY_TICK_LIMIT = 1L << 18;
+// A song runs at most this many ticks times tracks: 65,536 ticks (22
+// minutes at 50 a second) for 64 tracks, 262,144 for 16 tracks or fewer.
+const long SURVEY_TRACK_TICK_LIMIT = 1L << 22;
+// The ticks a song of that many tracks runs at most.
+long find_survey_tick_limit(int channels);
 
 // Plays module silently from its start, once through, under the player's
 // lock, and puts everything the sequencer had before back as it was. 0, or

@@ -233,7 +233,7 @@ int check_module_owns_sample(const KAPLO *module, const SAMPLE *spl)
 void forget_voice_samples()
 {
     for (int i = 0; i < 64; i++)
-        mixed_tracks[i] = MIXED_TRACK{-1, 1, 0};
+        mixed_tracks[i] = MIXED_TRACK{-1, 1, 0, 0, -1};
 }
 
 void load_voice_sample(int track, int voice, const KAPLO *module, int sample)
@@ -245,6 +245,7 @@ void load_voice_sample(int track, int voice, const KAPLO *module, int sample)
     t.sample = sample;
     t.k = has_copy ? copy->k : 1;
     t.frequency = 0;
+    t.handed_position = -1;
     if (voice < 0)
         return;
     reallocate_voice(voice, has_copy ? &copy->sample : &module->samples[sample]);
@@ -257,8 +258,10 @@ void load_voice_sample(int track, int voice, const KAPLO *module, int sample)
 
 void place_voice(int track, int voice, int position)
 {
+    MIXED_TRACK &t = mixed_tracks[track];
+    t.handed_position = (int)((long long)position * t.k);
     if (voice >= 0)
-        voice_set_position(voice, (int)((long long)position * mixed_tracks[track].k));
+        voice_set_position(voice, t.handed_position);
 }
 
 void read_mixer_rate()
@@ -286,6 +289,7 @@ void tune_voice(int track, int voice, int64_t frequency)
 {
     MIXED_TRACK &t = mixed_tracks[track];
     t.frequency = (int32_t)(frequency > INT32_MAX ? INT32_MAX : (frequency < 0 ? 0 : frequency));
+    t.handed_frequency = (int)choose_mixer_frequency(frequency * t.k, mixer_rate);
     if (voice >= 0)
-        voice_set_frequency(voice, (int)choose_mixer_frequency(frequency * t.k, mixer_rate));
+        voice_set_frequency(voice, t.handed_frequency);
 }

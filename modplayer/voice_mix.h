@@ -47,12 +47,14 @@ struct MODULE_MIX {
     SONG_SURVEY survey;
 };
 
-// What the mixer side knows of each track's voice: the sample it holds and
-// the last frequency the player computed for it (0 none since that sample).
+// What the mixer side knows of each track's voice: the sample it holds, the
+// last frequency the player computed for it, and what the library was handed.
 struct MIXED_TRACK {
-    int32_t sample;      // 0-based module sample, -1 none
-    int32_t k;
-    int32_t frequency;
+    int32_t sample;            // 0-based module sample, -1 none
+    int32_t k;                 // of the data the voice holds (1: the sample itself)
+    int32_t frequency;         // Hz as computed, 0 none since the sample was loaded
+    int32_t handed_frequency;  // last frequency handed to the voice
+    int32_t handed_position;   // last position handed, in the held data's frames; -1 none
 };
 extern MIXED_TRACK mixed_tracks[64];
 
@@ -73,8 +75,9 @@ int choose_copy_factor(long long top_frequency);
 int build_sample_copy(SAMPLE_COPY *copy, const SAMPLE *original, int loop_type, int k, double gain);
 
 // Surveys the song, picks K per sample and builds the copies, once per
-// module (a module that has them is left alone). Called with the player's
-// lock held, before the song sounds.
+// module (a module that has them is left alone): when the module is loaded,
+// and at its first start for one built some other way. Called before the
+// song sounds, from the main thread (the survey takes the player's lock).
 void prepare_module_mix(KAPLO *module);
 void free_module_mix(KAPLO *module);
 // -1 when spl is one of the module's samples or one of their copies.

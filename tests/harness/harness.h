@@ -323,6 +323,8 @@ double measure_frequency(const AUDIO &audio, double start_s, double length_s);
 // capture that skipped some frames (a fully loaded machine) spoils one part,
 // not the figure.
 double measure_frequency_by_parts(const AUDIO &audio, double start_s, double length_s, int parts = 6);
+// How far heard lies from wanted, in cents (100 to the semitone).
+double cents_between(double heard, double wanted);
 // First time from from_s on where the RMS of a 10 ms window exceeds threshold;
 // -1 when sound never starts.
 double find_sound_start(const AUDIO &audio, double from_s, double threshold = 0.005);

@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "harness.h"
-
-// How far heard lies from wanted, in cents (100 to the semitone).
-inline double cents_between(double heard, double wanted)
-{
-    return 1200 * std::log2(heard / wanted);
-}
 
 // The test defines HEAR_MODULE_PROGRAM as the helper's path. file_name
 // decides how the player takes the bytes ("tone.mod", "tone.xm", ...).
