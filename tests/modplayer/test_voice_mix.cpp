@@ -149,7 +149,9 @@ TEST_F(VoiceMix, SampleOffsetsAreHandedInTheCopysFrames)
     EXPECT_EQ(k, 16);
     EXPECT_EQ(mixed_tracks[0].k, k);
     EXPECT_EQ(mixed_tracks[0].handed_position, 512 * k);
-    EXPECT_EQ(copy_frame(m->mix->copies[0], 512 * k), ((const uint8_t *)m->samples[0].data)[512] << 8);
+    // The copy holds that frame at the song's gain, around the middle.
+    int original = (((const uint8_t *)m->samples[0].data)[512] << 8) - 32768;
+    EXPECT_NEAR(copy_frame(m->mix->copies[0], 512 * k) - 32768, original * m->mix->gain, 1.0);
     EXPECT_EQ(mixed_tracks[1].handed_position, 100 * m->mix->copies[1].k);
     // The sequencer's own records keep the original frames and frequency.
     EXPECT_EQ(voice_output[0].position, 512);
