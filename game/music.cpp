@@ -4,7 +4,6 @@
 #include "amp.h"
 #include "kaplo.h"
 #include "settings.h"
-#include "sound.h"
 #include "common.h"
 #include "tick_wait.h"
 
@@ -157,10 +156,7 @@ void play_music_file(const char *path, int loop)
 {
     stop_music();
     // An MP3 always plays once: the loop flag is the module player's alone.
-    // The mixer's level is set for each song before it sounds: one stream,
-    // or as many voices as the module has tracks.
     if (is_mp3_name(path)) {
-        set_song_mixing(1);
         if (load_amp(path, 0))
             music_kind = MUSIC_MP3;
     }
@@ -168,7 +164,6 @@ void play_music_file(const char *path, int loop)
         loaded_module = load_music_module(path);
         if (loaded_module) {
             music_kind = MUSIC_MODULE;
-            set_song_mixing(loaded_module->channel_count);
             start_module_playback(loaded_module, loop);
         }
     }

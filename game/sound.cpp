@@ -1,4 +1,4 @@
-// The sound system's installation, at start-up and from the options menu, and the mixer's level for the song that plays.
+// The sound system's installation, at start-up and from the options menu, at the mixer's one level for every voice.
 #include "sound.h"
 
 #include <allegro.h>
@@ -7,34 +7,15 @@
 
 #include <cstdio>
 
-#include "kaplo.h"
-#include "music.h"
 #include "settings.h"
 
-// Voices beyond which the level falls no further.
-enum { MOST_SCALED_VOICES = 8 };
-
-// Allegro's mixer adds its voices without headroom: at scaling s one voice
-// panned to one side reaches 2^(1-s) of full scale there, a centred one half
-// of that on each side. With 2^(s-1) voices or fewer, all of them at full
-// scale on one side or in the centre stay below the rails. Past eight voices
-// the level falls no further, as in the reference players: real songs never
-// sound all their tracks at full scale at once, and one voice there is at
-// half the reference's level, which keeps 6 dB below anything it plays
-// without clipping.
-int pick_voice_scale(int voices)
-{
-    int scale = 1;
-    for (int n = 1; n < voices && n < MOST_SCALED_VOICES; n *= 2)
-        scale++;
-    return scale;
-}
-
-void set_song_mixing(int voices)
-{
-    int player_voices = voice_count - 4;
-    set_volume_per_voice(pick_voice_scale(voices < player_voices ? voices : player_voices));
-}
+// Allegro's per-voice scaling, one value for everything the mixer plays: a
+// centred voice at full volume reaches half of full scale on each side, one
+// panned hard to a side all of it there. Effects and MP3 streams keep that
+// level whatever song plays and however many voices are reserved; each song
+// brings its own gain in its sample data instead (the module player) or in
+// its decoding (the MP3 player).
+enum { MIXER_VOICE_SCALE = 1 };
 
 // The sound library of the host prints its own complaints on stderr while
 // it probes for a device; they would tear the start-up screen apart.
@@ -57,7 +38,7 @@ static int install_sound_quietly(int digital)
 
 int install_game_sound(void)
 {
-    set_song_mixing(music_kind == MUSIC_MODULE && loaded_module ? loaded_module->channel_count : 1);
+    set_volume_per_voice(MIXER_VOICE_SCALE);
     reserve_voices(voice_count, -1);
     int result = install_sound_quietly(DIGI_AUTODETECT);
     // Autodetection that finds no device settles on the silent driver: that

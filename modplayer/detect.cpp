@@ -2,14 +2,17 @@
 #include "kaplo.h"
 #include "loaders.h"
 #include "modfile.h"
+#include "voice_mix.h"
 
 static int datafile_type_registered = 0;
 
 void *load_datafile_module(PACKFILE *file, long size)
 {
     KAPLO *module = read_native_module(file);
-    if (module)
+    if (module) {
+        prepare_module_mix(module);
         return module;
+    }
     // Allegro frees an object twice when its loader gives null, which would
     // end the program over one damaged object: a module that cannot be read
     // becomes an empty one instead, which plays nothing and ends at once.
@@ -32,7 +35,7 @@ void register_module_datafile_type()
 
 static const char unsupported_message[] = "Unsupported MOD type or unable to open file";
 
-KAPLO *load_music_module(const char *path)
+KAPLO *read_music_module(const char *path)
 {
     if (detect_native_module(path) == 1) {
         PACKFILE *file = open_module_file(path, "rb");
@@ -65,6 +68,16 @@ KAPLO *load_music_module(const char *path)
         return load_protracker_module(path, 15);
     write_module_error("%s", unsupported_message);
     return nullptr;
+}
+
+// The survey and the mixer's copies are made here rather than when the song
+// starts, so that a large module starts at once.
+KAPLO *load_music_module(const char *path)
+{
+    KAPLO *module = read_music_module(path);
+    if (module)
+        prepare_module_mix(module);
+    return module;
 }
 
 int read_module_summary(const char *path, MODULE_SUMMARY *out)

@@ -66,6 +66,14 @@ enum {
     KAPLO_LINEAR_PERIODS = 4,
 };
 
+// The kind of file a module was loaded from (KAPLO::file_format).
+enum {
+    KAPLO_FILE_NATIVE = 0,
+    KAPLO_FILE_MOD = 1,
+    KAPLO_FILE_S3M = 2,
+    KAPLO_FILE_XM = 3,
+};
+
 // One loaded module.
 struct KAPLO {
     char name[32];
@@ -87,6 +95,10 @@ struct KAPLO {
     int32_t instrument_count;
     int32_t sample_count;
     int32_t global_volume;         // 0..64
+    // What the song's own tracker mixes it by (the song's gain follows them).
+    int32_t file_format;           // KAPLO_FILE_*
+    int32_t mixing_level;          // an S3M header's master volume byte (bit 7 stereo); 0 in other formats
+    struct MODULE_MIX *mix;        // the mixer's copies of the samples (voice_mix.h), null until first played
 };
 
 // What read_module_summary tells about a file without loading it.

@@ -191,6 +191,7 @@ KAPLO *load_protracker_module(const char *path, int samples)
         return fail_mod_load(module, nullptr, "Unable to allocate enough memory for SAMPLE structure");
     module->sample_count = samples;
     module->global_volume = 64;
+    module->file_format = KAPLO_FILE_MOD;
     module->speed = 6;
     module->tempo = 125;
     // Amiga channel layout: left, right, right, left.

@@ -489,7 +489,7 @@ KAPLO *load_s3m_module(const char *path, int offset)
     int global_volume = read_reader_byte(r);
     int speed = read_reader_byte(r);
     int tempo = read_reader_byte(r);
-    read_reader_byte(r); // master volume
+    int master_volume = read_reader_byte(r);
     read_reader_byte(r); // click removal
     load.default_pan_flag = read_reader_byte(r);
     unsigned char reserved[10];
@@ -500,6 +500,8 @@ KAPLO *load_s3m_module(const char *path, int offset)
     memset(s3m_channel_settings, 255, sizeof s3m_channel_settings);
     memcpy(s3m_channel_settings, settings, (size_t)settings_read);
     module->global_volume = global_volume < 0 ? 0 : global_volume;
+    module->file_format = KAPLO_FILE_S3M;
+    module->mixing_level = master_volume < 0 ? 0 : master_volume;
     module->speed = speed > 0 ? speed : 6;
     module->tempo = tempo > 0 ? tempo : 125;
 

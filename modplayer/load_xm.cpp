@@ -548,6 +548,7 @@ KAPLO *load_xm_module(const char *path, int offset)
     long long position = 60 + (long long)(uint32_t)read_reader_le_u32(r);
 
     module->global_volume = 64;
+    module->file_format = KAPLO_FILE_XM;
     int song_length = read_reader_le_u16(r);
     module->restart = read_reader_le_u16(r);
     int stored_channels = read_reader_le_u16(r);

@@ -12,6 +12,10 @@
 // The player's own format (load_native.cpp).
 int detect_native_module(const char *path);
 KAPLO *read_native_module(PACKFILE *file);
+
+// The module at path by the first format that claims it, without the
+// mixer's copies (load_music_module adds them); null with the message written.
+KAPLO *read_music_module(const char *path);
 int describe_native_module(PACKFILE *file, MODULE_SUMMARY *out);
 
 // IT: recognised, not loaded (load_it.cpp).

@@ -5,6 +5,7 @@
 #include "modfile.h"
 #include "playstate.h"
 #include "sequencer.h"
+#include "voice_mix.h"
 
 #include <cstdlib>
 #include <dpmi.h>
@@ -87,6 +88,7 @@ int open_music_player(int voices)
         return -1;
     }
     playback_state.max_voices = voices;
+    read_mixer_rate();
     playback_state.playing = 0;
     playback_state.tempo_percent = 100;
     playback_state.pitch_percent = 100;
@@ -162,15 +164,8 @@ static void reset_track(int i, const KAPLO *module)
     t.pan = i < playback_state.max_voices ? module->channel_pan[i] : pan;
 }
 
-int start_module_playback(KAPLO *module, int loop)
+void reset_song_state(KAPLO *module, int loop)
 {
-    if (!module) {
-        write_module_error("Can't play a KAPLO pointer with null value");
-        return -1;
-    }
-    PLAYBACK_GUARD guard(playback_lock);
-    if (current_module)
-        halt_module_playback();
     playback_state.flags = module->flags;
     for (int i = 0; i < 64; i++) {
         reset_track(i, module);
@@ -178,6 +173,7 @@ int start_module_playback(KAPLO *module, int loop)
         voice_output[i].sample = -1;
         voice_output[i].position = -1;
     }
+    forget_voice_samples();
     playback_state.tick = -1;
     playback_state.row = 0;
     playback_state.order = 0;
@@ -192,6 +188,21 @@ int start_module_playback(KAPLO *module, int loop)
     playback_state.paused = 0;
     playback_state.playing = -1;
     current_module = module;
+}
+
+int start_module_playback(KAPLO *module, int loop)
+{
+    if (!module) {
+        write_module_error("Can't play a KAPLO pointer with null value");
+        return -1;
+    }
+    PLAYBACK_GUARD guard(playback_lock);
+    if (current_module)
+        halt_module_playback();
+    // The first start surveys the song and builds the mixer's copies; a
+    // restart from inside the tick finds them made.
+    prepare_module_mix(module);
+    reset_song_state(module, loop);
     return install_player_tick();
 }
 
@@ -200,14 +211,11 @@ int start_module_playback(KAPLO *module, int loop)
 // continue_playback would otherwise start it again).
 static void release_module_voices(const KAPLO *module)
 {
-    if (!module->samples)
-        return;
     for (int i = 0; i < 64; i++) {
         int v = owned_voices[i];
         if (v < 0)
             continue;
-        const SAMPLE *s = voice_check(v);
-        if (s >= module->samples && s < module->samples + module->sample_count && init_sample) {
+        if (check_module_owns_sample(module, voice_check(v)) && init_sample) {
             voice_stop(v);
             reallocate_voice(v, init_sample);
             voice_set_volume(v, 0);
@@ -238,6 +246,7 @@ void free_music_module(KAPLO *module)
         if (current_module == module)
             halt_module_playback();
         release_module_voices(module);
+        free_module_mix(module);
     }
     free(module->sample_info);
     free(module->instruments);

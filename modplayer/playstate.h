@@ -136,7 +136,7 @@ struct PLAYBACK_STATE {
     int32_t forced_order;  // interface jump: order + 1
     int32_t loop;          // -1 the song restarts at its end
     int32_t paused;
-    std::atomic<int32_t> playing;
+    std::atomic<int32_t> playing;   // the last field: the survey saves the others as bytes
 };
 
 extern PLAYBACK_STATE playback_state;
@@ -144,6 +144,11 @@ extern TRACK_STATE track_states[64];
 extern KAPLO *current_module;
 extern int master_music_volume;   // 0..255
 extern int owned_voices[64];      // library voice of track i; -1 none
+
+// Puts the song position, the tracks and the voice records to the start of
+// module (loop as for start_module_playback) and makes it the current one,
+// touching neither voices nor the timer.
+void reset_song_state(KAPLO *module, int loop);
 
 // Recursive, because the tick calls start_module_playback and jump_to_order
 // itself, with the lock held.

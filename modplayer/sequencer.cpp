@@ -4,6 +4,7 @@
 #include "effects.h"
 #include "instruments.h"
 #include "playstate.h"
+#include "voice_mix.h"
 
 #include <allegro.h>
 #include <cstdint>
@@ -84,11 +85,13 @@ long compute_tick_period(int tempo)
     return period < 1 ? 1 : period;
 }
 
+int silent_run = 0;
+
 int install_player_tick()
 {
     // Without the library's timer (tests and tools that drive the tick by
     // hand) there is nothing to install.
-    if (!timer_driver)
+    if (!timer_driver || silent_run == -1)
         return -1;
     return install_int_ex(player_timer_tick, compute_tick_period(playback_state.tempo));
 }
@@ -567,7 +570,10 @@ static void start_track_row(KAPLO *m, int i)
     t.out_period = t.period;
 }
 
-// One track's values to its voice.
+// One track's values to its voice. The voice calls that hand it a sample, a
+// position or a frequency go through the mixer side (voice_mix.h). A track
+// without a voice (the silent survey) runs the same way and only its records
+// change.
 static void output_track(KAPLO *m, int i)
 {
     TRACK_STATE &t = track_states[i];
@@ -581,48 +587,43 @@ static void output_track(KAPLO *m, int i)
     t.out_pan = clamp_int(t.out_pan, 0, 255);
     int sample_ok = t.sample >= 0 && t.sample < m->sample_count && m->samples && m->sample_info;
     if (t.retrigger == -1) {
-        if (!sample_ok || v < 0) {
+        if (!sample_ok)
             t.retrigger = 0;   // nothing to start
-        } else {
-            reallocate_voice(v, &m->samples[t.sample]);
-            int loop_type = m->sample_info[t.sample].loop_type;
-            if (loop_type & 1)
-                voice_set_playmode(v, PLAYMODE_LOOP);
-            if (loop_type & 2)
-                voice_set_playmode(v, PLAYMODE_LOOP | PLAYMODE_BIDIR);
-        }
+        else
+            load_voice_sample(i, v, m, t.sample);
     }
     if (t.sample_offset_on == -1) {
-        if (sample_ok && v >= 0) {
+        if (sample_ok) {
             const SAMPLE *spl = &m->samples[t.sample];
             if (t.sample_offset >= 0 && (unsigned long)t.sample_offset < spl->len) {
-                voice_set_position(v, t.sample_offset);
+                place_voice(i, v, t.sample_offset);
                 out.position = t.sample_offset;
             } else if (m->sample_info[t.sample].loop_type & 1) {
                 // An offset past the end of a looped sample starts its loop.
-                voice_set_position(v, (int)spl->loop_start);
+                place_voice(i, v, (int)spl->loop_start);
                 out.position = (int)spl->loop_start;
             } else {
                 // Past the end of an unlooped sample there is nothing to play.
-                voice_stop(v);
+                if (v >= 0)
+                    voice_stop(v);
                 t.retrigger = 0;
             }
         }
         t.sample_offset_on = 0;
     }
-    if (v < 0)
-        return;
     if (t.period > 0) {
         int64_t f = (int64_t)compute_period_frequency(t.out_period) * playback_state.pitch_percent / 100;
-        voice_set_frequency(v, (int)f);
+        tune_voice(i, v, f);
         out.frequency = (int)f;
     }
     step_envelope(&t.volume_envelope, 64, t.released);
     step_envelope(&t.pan_envelope, 32, t.released);
     out.volume = compute_voice_volume(i);
     out.pan = compute_voice_pan(i);
-    voice_set_volume(v, out.volume);
-    voice_set_pan(v, out.pan);
+    if (v >= 0) {
+        voice_set_volume(v, out.volume);
+        voice_set_pan(v, out.pan);
+    }
     out.touched = -1;
     if (t.released == -1) {
         t.fadeout_level -= t.fadeout_step;
@@ -630,7 +631,8 @@ static void output_track(KAPLO *m, int i)
             t.fadeout_level = 0;
     }
     if (t.retrigger == -1) {
-        voice_start(v);
+        if (v >= 0)
+            voice_start(v);
         out.started = -1;
         out.sample = t.sample;
         t.retrigger = 0;

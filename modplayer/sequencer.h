@@ -20,6 +20,10 @@ long compute_tick_period(int tempo);
 // tempo_percent; the result of install_int_ex. Safe from inside the tick.
 int install_player_tick();
 
+// -1 while the song is played without sound (survey.h): the tick then
+// leaves the timer's rate alone. Changed only under the player's lock.
+extern int silent_run;
+
 void lock_tick_code_and_state();
 
 // What the last tick handed to each track's voice, kept for tracing and

@@ -39,6 +39,13 @@ enum { CHECKED_FRAMES = 4 };
 // The rate the decoder delivers when the mixer tells none (no sound card).
 enum { DEFAULT_OUTPUT_RATE = 44100 };
 
+// The decoder's output level. The stream plays at full volume in the centre,
+// where the mixer gives it half of full scale on each side; this brings a
+// song to the level every module has against its reference player, 3 dB
+// under it at the top music volume, which is 9.6 dB under at the default
+// (119): decoded at 0.66 and halved, lame's own decode is heard 9.6 dB down.
+const double DECODER_VOLUME = 0.66;
+
 struct AMP_PLAYER {
     mpg123_handle *decoder;   // made by install_amp, kept for the program's life
     int loaded;               // a song is open
@@ -78,6 +85,7 @@ int install_amp(void)
     // The decoder must never print on the terminal the game draws on; every
     // song comes out as signed 16-bit stereo, mono doubled.
     mpg123_param(amp.decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0);
+    mpg123_volume(amp.decoder, DECODER_VOLUME);
     return 1;
 }
 

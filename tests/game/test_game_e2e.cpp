@@ -9,23 +9,12 @@
 
 namespace {
 
-// A fresh settings file: the game's defaults with the changes given.
-std::string make_config(const std::map<int, int> &changes)
-{
-    unsigned char bytes[27] = {82, 83, 85, 1, 19, 6, 8, 7, 1, 19, 82, 83, 85, 68, 69,
-                               255, 255, 119, 64, 0, 0, 5, 2, 10, 5, 2, 10};
-    for (const auto &change : changes)
-        bytes[change.first] = (unsigned char)change.second;
-    return std::string((const char *)bytes, sizeof bytes);
-}
-enum { CONFIG_ALPHA = 17, CONFIG_X_SPEED_1 = 21, CONFIG_Y_SPEED_1 = 22, CONFIG_X_SPEED_2 = 24 };
-
 // The driver after start-up, running the scenario.
 GAME *start_driver(int depth, const std::string &scenario, const std::map<int, int> &config = {})
 {
     GAME *game = prepare_game();
     write_run_file(game, "scenario.txt", scenario);
-    write_run_file(game, "config.cfg", make_config(config));
+    write_run_file(game, "config.cfg", make_settings_file(config));
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
     options.program = GAME_DRIVER;
@@ -175,7 +164,7 @@ TEST(GameE2E, HeldKeyRepeatsEveryXSpeedTicksInAOnePlayerGame)
     EXPECT_EQ(number(r, "0 piece_x"), 1) << "two moves in half a second";
     EXPECT_GT(number(r, "0 piece_y"), -2) << "gravity ran meanwhile";
     EXPECT_EQ(number(r, "resume_pending"), -1);
-    EXPECT_EQ(read_run_file(game, "config.cfg"), make_config({{CONFIG_X_SPEED_1, 20}})) << "saved on Esc";
+    EXPECT_EQ(read_run_file(game, "config.cfg"), make_settings_file({{CONFIG_X_SPEED_1, 20}})) << "saved on Esc";
     EXPECT_EQ(wait_for_exit(game, 10000), 0);
     stop_game(game);
 }

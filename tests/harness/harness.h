@@ -336,6 +336,8 @@ double measure_frequency(const AUDIO &audio, double start_s, double length_s);
 // capture that skipped some frames (a fully loaded machine) spoils one part,
 // not the figure.
 double measure_frequency_by_parts(const AUDIO &audio, double start_s, double length_s, int parts = 6);
+// How far heard lies from wanted, in cents (100 to the semitone).
+double cents_between(double heard, double wanted);
 // First time from from_s on where the RMS of a 10 ms window exceeds threshold;
 // -1 when sound never starts.
 double find_sound_start(const AUDIO &audio, double from_s, double threshold = 0.005);
@@ -345,6 +347,17 @@ double find_sound_end(const AUDIO &audio, double from_s, double threshold = 0.00
 // Waits until the capture holds at least seconds of sound (reading the terminal
 // meanwhile); false after timeout_ms.
 bool wait_for_audio(GAME *game, double seconds, int timeout_ms);
+
+// ---- Settings ---------------------------------------------------------------
+
+// Bytes of config.cfg that tests change.
+enum {
+    CONFIG_ALPHA = 17, CONFIG_VOICES = 18, CONFIG_SFX_VOLUME = 19, CONFIG_MUSIC_VOLUME = 20,
+    CONFIG_X_SPEED_1 = 21, CONFIG_Y_SPEED_1 = 22, CONFIG_X_SPEED_2 = 24,
+};
+// A config.cfg of the game's default settings, but with both volumes 0 (a
+// quiet test), and with the changes given (byte -> value).
+std::string make_settings_file(const std::map<int, int> &changes);
 
 // ---- Small helpers ----------------------------------------------------------
 

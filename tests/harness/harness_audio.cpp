@@ -179,6 +179,11 @@ double measure_frequency_by_parts(const AUDIO &audio, double start_s, double len
     return figures.empty() ? 0 : figures[figures.size() / 2];
 }
 
+double cents_between(double heard, double wanted)
+{
+    return 1200 * log2(heard / wanted);
+}
+
 static const double WINDOW_S = 0.01;
 
 double find_sound_start(const AUDIO &audio, double from_s, double threshold)

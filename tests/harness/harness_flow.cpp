@@ -1,7 +1,17 @@
-// Harness flows shared by end-to-end tests: from a start to the game's graphics mode, and steps through its screens.
+// Harness flows shared by end-to-end tests: a settings file, from a start to the game's graphics mode, and steps through its screens.
 #include "harness.h"
 
 #include <stdio.h>
+
+std::string make_settings_file(const std::map<int, int> &changes)
+{
+    unsigned char bytes[27] = {82, 83, 85, 1, 19, 6, 8, 7, 1, 19, 82, 83, 85, 68, 69,
+                               255, 255, 119, 64, 0, 0, 5, 2, 10, 5, 2, 10};
+    for (const auto &change : changes)
+        if (change.first >= 0 && change.first < (int)sizeof bytes)
+            bytes[change.first] = (unsigned char)change.second;
+    return std::string((const char *)bytes, sizeof bytes);
+}
 
 bool start_to_graphics_mode(GAME *game, const GAME_OPTIONS &options, int depth_downs, int timeout_ms)
 {

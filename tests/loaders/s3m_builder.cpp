@@ -11,7 +11,7 @@ BYTES build_s3m(const S3M_RECIPE &recipe)
     b.text(recipe.name, 28).u8(0x1A).u8(16).u8(0).u8(0);
     b.le16((int)recipe.orders.size()).le16(instruments).le16(patterns);
     b.le16(0).le16(0x1320).le16(recipe.format).text("SCRM", 4);
-    b.u8(recipe.global_volume).u8(recipe.speed).u8(recipe.tempo).u8(0xB0).u8(0).u8(recipe.pan_flag);
+    b.u8(recipe.global_volume).u8(recipe.speed).u8(recipe.tempo).u8(recipe.master_volume).u8(0).u8(recipe.pan_flag);
     b.fill(0, 10);
     for (int c = 0; c < 32; c++)
         b.u8(recipe.settings[c]);

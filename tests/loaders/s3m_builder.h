@@ -26,6 +26,7 @@ struct S3M_RECIPE {
     int global_volume = 48;
     int speed = 5;
     int tempo = 140;
+    int master_volume = 0xB0;  // bit 7 stereo, bits 0-6 the mixing level
     int format = 2;         // 1 signed, 2 unsigned
     int pan_flag = 0;
     uint8_t default_pans[32] = {};

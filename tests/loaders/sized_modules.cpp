@@ -80,7 +80,23 @@ std::vector<uint8_t> make_s3m(int channels, int patterns, int samples, int frame
     return build_s3m(recipe).data;
 }
 
-std::vector<uint8_t> make_xm(int channels, int patterns, int instruments, int sample_bytes, bool sixteen_bit)
+// An effect for a busy cell. A song that plays through uses none that jump,
+// break, loop or set the speed, so that every order plays once, and no
+// portamento up or down, which at random speeds drives every note to the
+// top of the range.
+int pick_effect(NOISE &noise, bool plays_through)
+{
+    static const char left_out[] = {0x1, 0x2, 0xB, 0xD, 0xE, 0xF};
+    int effect = noise.next(16);
+    if (plays_through)
+        for (char e : left_out)
+            if (effect == e)
+                return 0;
+    return effect;
+}
+
+std::vector<uint8_t> make_xm(int channels, int patterns, int instruments, int sample_bytes, bool sixteen_bit,
+                             bool plays_through = false)
 {
     NOISE noise;
     XM_RECIPE recipe;
@@ -91,8 +107,9 @@ std::vector<uint8_t> make_xm(int channels, int patterns, int instruments, int sa
         XM_PATTERN_RECIPE pattern;
         for (int k = 0; k < 64 * channels; k++) {
             std::vector<uint8_t> cell = busy_cell(noise)
-                                            ? packed_cell(1 + noise.next(96), 1 + noise.next(instruments),
-                                                          0x10 + noise.next(65), noise.next(16), noise.next(256))
+                                            ? packed_cell(1 + noise.next(plays_through ? 60 : 96), 1 + noise.next(instruments),
+                                                          0x10 + noise.next(65), pick_effect(noise, plays_through),
+                                                          noise.next(256))
                                             : packed_cell(0, 0, 0, 0, 0);
             pattern.packed.insert(pattern.packed.end(), cell.begin(), cell.end());
         }
@@ -150,6 +167,11 @@ std::vector<uint8_t> make_native(int channels, int patterns, int samples, int fr
 }
 
 } // namespace
+
+std::vector<uint8_t> make_large_xm()
+{
+    return make_xm(32, 60, 16, 36000, false, true);
+}
 
 std::vector<SIZED_MODULE> make_sized_modules()
 {

@@ -15,4 +15,8 @@ struct SIZED_MODULE {
 // about 64 KB and 1 MB; the 1 MB S3M and XM inside Unreal packages.
 std::vector<SIZED_MODULE> make_sized_modules();
 
+// A 32-channel XM of about 1.45 MB with 8-bit samples whose song plays every
+// one of its 60 orders once: the size of the largest real module.
+std::vector<uint8_t> make_large_xm();
+
 #endif

@@ -72,12 +72,12 @@ TEST(HearingAModule, CAt428PlaysItsSampleAt8363HzAndRowsKeepTime)
     EXPECT_NEAR(t.second - t.first, 1.92, 0.05);
     EXPECT_NEAR(t.second_end - t.second, 0.96, 0.05);
 
-    // 32 frames per cycle at 8363 Hz: 261.3 Hz. Allegro's mixer steps
-    // through a sample in 1/256 frames per output frame at 44100 Hz, so
-    // 8363 Hz sounds as floor(8363 x 256 / 44100) / 256 x 44100 = 8268.75 Hz.
-    const double played_rate = floor(8363.0 * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
-    EXPECT_NEAR(measure_frequency(audio, t.first + 0.1, 0.7), played_rate / 32, 0.3);
-    EXPECT_NEAR(measure_frequency(audio, t.second + 0.1, 0.7), played_rate / 32, 0.3);
+    // 32 frames per cycle at 8363 Hz: 261.34 Hz. The mixer steps through a
+    // sample in 1/256 frames per output frame, rounded down, which played the
+    // sample itself at 8268.75 Hz (20 cents flat); its copy at 16 times the
+    // rate plays within a cent.
+    EXPECT_NEAR(cents_between(measure_frequency(audio, t.first + 0.1, 0.7), 8363.0 / 32), 0.0, 1.0);
+    EXPECT_NEAR(cents_between(measure_frequency(audio, t.second + 0.1, 0.7), 8363.0 / 32), 0.0, 1.0);
     EXPECT_NEAR(estimate_pitch(audio, t.first + 0.2, 0.5), 8363.0 / 32, 8363.0 / 32 * 0.02);
     // Channel 0 of a MOD sits hard left.
     EXPECT_GT(audio_rms(audio, t.first + 0.2, 0.5, 0), 10 * audio_rms(audio, t.first + 0.2, 0.5, 1) + 1e-4);
@@ -93,8 +93,7 @@ TEST(HearingAModule, TempoCommandChangesTheRealTickRate)
     ASSERT_GT(t.second, t.first_end);
     EXPECT_NEAR(t.first_end - t.first, 0.48, 0.04);
     EXPECT_NEAR(t.second - t.first, 0.96, 0.04);
-    const double played_rate = floor(8363.0 * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
-    EXPECT_NEAR(measure_frequency(audio, t.first + 0.1, 0.3), played_rate / 32, 0.5);
+    EXPECT_NEAR(cents_between(measure_frequency(audio, t.first + 0.1, 0.3), 8363.0 / 32), 0.0, 2.0);
 }
 
 // Speed 1 with a tempo command on every row: the callback reinstalls itself

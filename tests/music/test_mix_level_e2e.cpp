@@ -1,10 +1,12 @@
-// The mix through the game's music control and the real sound driver: full-scale tracks stay below the rails at the top music volume, as loud as the reference renderer within 8 dB; notes on empty samples stay silent; a module named .mp3 plays as the module.
+// The mix through the game's music control and the real sound driver: songs loud enough to clip the reference renderer stay below the rails at the top music volume; notes on empty samples stay silent; a module named .mp3 plays as the module.
 #include "harness.h"
+#include "level_songs.h"
 #include "music_test_files.h"
 #include "playlist_hearing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -62,82 +64,62 @@ void put_note(char *cell, int sample, int period, int effect, int param)
     cell[3] = (char)param;
 }
 
-// Every track plays a full-scale square wave (127 and -128) from row 0 on, in
-// step with the others, panned by 8xx to the centre or hard to the track's
-// MOD side (left, right, right, left); 48 rows at speed 6 (5.76 s).
-std::string build_full_scale_mod(int channels, bool centred)
-{
-    std::string square = std::string(SQUARE_FRAMES / 2, (char)127) + std::string(SQUARE_FRAMES / 2, (char)-128);
-    return build_mod(channels, {{SQUARE_FRAMES / 2, SQUARE_FRAMES / 2, square}}, 48,
-                     [&](char *cell, int row, int channel) {
-                         int side = channel % 4 == 0 || channel % 4 == 3 ? 0x00 : 0xff;
-                         if (row == 0)
-                             put_note(cell, 1, 428, 8, centred ? 0x80 : side);
-                     });
-}
+// Loud songs at the top music volume: every track plays a full-scale square
+// wave, each at a pitch of its own, so loud together that the reference
+// renderer's output goes past full scale. The game's mix stays below the rails, at the
+// level every song has against its reference there (3 dB under it).
+const double TOP_VOLUME_LEVEL_DB = -3.0;
+const double LEVEL_TOLERANCE_DB = 2.0;
 
-// RMS of both sides of a 32-bit float WAV file over [from_s, to_s), or -1.
-double read_wav_rms(const std::string &path, double from_s, double to_s)
-{
-    std::string wav = read_whole_file(path);
-    size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        uint32_t size;
-        memcpy(&size, &wav[at + 4], 4);
-        if (wav.compare(at, 4, "data") == 0) {
-            size_t first = (size_t)(from_s * AUDIO_RATE) * 2, last = (size_t)(to_s * AUDIO_RATE) * 2;
-            last = std::min(last, std::min((size_t)size, wav.size() - at - 8) / 4);
-            double sum = 0;
-            for (size_t i = first; i < last; i++) {
-                float v;
-                memcpy(&v, &wav[at + 8 + i * 4], 4);
-                sum += (double)v * v;
-            }
-            return last > first ? sqrt(sum / (double)(last - first)) : -1;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return -1;
-}
-
-struct LEVEL_CASE {
+struct LOUD_CASE {
     const char *name;
-    int channels;
-    bool centred;
+    LEVEL_SONG song;
 };
 
-void PrintTo(const LEVEL_CASE &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const LOUD_CASE &c, std::ostream *out) { *out << c.name; }
 
-class FullScaleTracksTest : public ::testing::TestWithParam<LEVEL_CASE> {};
+class LoudSongTest : public ::testing::TestWithParam<LOUD_CASE> {};
 
-TEST_P(FullScaleTracksTest, StayBelowTheRailsAndNearTheReferenceLoudness)
+TEST_P(LoudSongTest, StaysBelowTheRailsWhereTheReferenceClips)
 {
-    const LEVEL_CASE &c = GetParam();
-    std::string mod = build_full_scale_mod(c.channels, c.centred);
-    AUDIO audio = hear_playlist({{"full.mod", mod}}, "full.mod\n", 6.5, FULL_VOLUME);
+    const LOUD_CASE &c = GetParam();
+    std::string name = name_level_song(c.song);
+    std::string module = make_level_song(c.song);
+    AUDIO audio = hear_playlist({{name, module}}, name + "\n", 5.0, FULL_VOLUME);
     double start = find_sound_start(audio, 0, 0.02);
     ASSERT_GE(start, 0) << "no sound";
     EXPECT_EQ(count_samples_at_rails(audio), 0);
-    double rms = audio_rms(audio, start + 0.5, 4.0, -1);
+    double rms = audio_rms(audio, start + 0.3, 2.0);
 
     std::string folder = make_temporary_folder();
-    write_file(folder + "/full.mod", mod);
-    ASSERT_TRUE(run_command("openmpt123 --quiet --force --render --samplerate 44100 --float '" + folder +
-                            "/full.mod' >/dev/null 2>&1"));
-    double reference = read_wav_rms(folder + "/full.mod.wav", 0.5, 4.5);
+    write_file(folder + "/" + name, module);
+    AUDIO reference = render_reference(folder + "/" + name);
     remove_folder(folder);
-    ASSERT_GT(reference, 0);
-    double difference_db = 20 * log10(rms / reference);
-    printf("%s: rms %.4f, reference %.4f, %+.2f dB\n", c.name, rms, reference, difference_db);
-    EXPECT_LE(fabs(difference_db), 8.0);
+    double reference_start = find_sound_start(reference, 0, 0.02);
+    ASSERT_GE(reference_start, 0) << "no reference";
+    double reference_peak = 0;
+    for (size_t i = 0; i < reference.left.size(); i++)
+        reference_peak = std::max(reference_peak, (double)std::max(fabs(reference.left[i]), fabs(reference.right[i])));
+    EXPECT_GT(reference_peak, 1.0) << "the reference should clip";
+    double difference_db = compare_levels_db(rms, audio_rms(reference, reference_start + 0.3, 2.0));
+    printf("%s: rms %.4f, reference peak %.3f, %+.2f dB against the reference\n", c.name, rms, reference_peak,
+           difference_db);
+    EXPECT_NEAR(difference_db, TOP_VOLUME_LEVEL_DB, LEVEL_TOLERANCE_DB);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mix, FullScaleTracksTest, ::testing::Values(
-    LEVEL_CASE{ "FourTracksCentred", 4, true },
-    LEVEL_CASE{ "FourTracksHardPanned", 4, false },
-    LEVEL_CASE{ "EightTracksCentred", 8, true },
-    LEVEL_CASE{ "EightTracksHardPanned", 8, false }),
-    [](const ::testing::TestParamInfo<LEVEL_CASE> &info) { return std::string(info.param.name); });
+LEVEL_SONG make_loud_song(LEVEL_FORMAT format, int channels, int sounding)
+{
+    LEVEL_SONG song = {format, channels, sounding};
+    song.square = true;
+    return song;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mix, LoudSongTest, ::testing::Values(
+    LOUD_CASE{ "FourTrackMod", make_loud_song(LEVEL_MOD, 4, 4) },
+    LOUD_CASE{ "EightTrackMod", make_loud_song(LEVEL_MOD, 8, 8) },
+    LOUD_CASE{ "SixTrackS3m", make_loud_song(LEVEL_S3M, 6, 6) },
+    LOUD_CASE{ "FiveTrackXm", make_loud_song(LEVEL_XM, 8, 5) }),
+    [](const ::testing::TestParamInfo<LOUD_CASE> &info) { return std::string(info.param.name); });
 
 // Notes on a sample of no frames and on a ProTracker "empty" sample of one
 // word, on every track and every row, then a quiet tone from row 16 on to

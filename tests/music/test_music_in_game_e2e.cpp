@@ -1,9 +1,11 @@
-// The real game's music: a playlist MP3 starts with a game, follows itself without a gap, and F6 / F5 seek it.
+// The real game's music: a playlist MP3 starts with a game, follows itself without a gap, and F6 / F5 seek it; the rotate sound keeps its level whatever plays.
 #include "harness.h"
+#include "level_songs.h"
 #include "music_test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,13 @@ IMAGE settle_screen(GAME *game)
     return last;
 }
 
-// Starts the game with music.lst holding the one MP3 made by make_song, and
-// starts a one-player game from the main menu. Gives the capture time at which
-// the game began (the song starts then), or -1.
-double start_game_with_song(GAME *game, const std::function<bool(const std::string &)> &make_song)
+// Starts the game with music.lst holding the one song that make_song writes
+// under that name, and starts a one-player game from the main menu. Gives the
+// capture time at which the game began (the song starts then), or -1.
+double start_game_with_song(GAME *game, const std::function<bool(const std::string &)> &make_song,
+                            const std::string &name = "song.mp3")
 {
-    if (!make_song(game->run_dir + "/song.mp3") || !write_run_file(game, "music.lst", "song.mp3\n"))
+    if (!make_song(game->run_dir + "/" + name) || !write_run_file(game, "music.lst", name + "\n"))
         return -1;
     GAME_OPTIONS options;
     if (!start_to_graphics_mode(game, options, 1, 30000))
@@ -115,5 +118,67 @@ TEST(MusicInGameE2E, F6AndF5SeekTenSecondsEachWay)
     EXPECT_LE(ups + downs, 4) << "the pitch jumps about";
     stop_game(game);
 }
+
+// The rotate sound at the top effect volume, while a song plays silently (a
+// module's notes at volume 0, an MP3 of silence) with the mixer's voices
+// taken as the song asks: it peaks where it did with the library's own
+// per-voice level, whatever the song and whatever the number of voices.
+const double ROTATE_PEAK = 13157.0 / 32768;
+
+struct EFFECT_CASE {
+    const char *name;
+    const char *song;   // file name: the extension tells the kind
+    int channels;       // of a module
+    int voices;         // the "Number of Voices" setting
+};
+
+void PrintTo(const EFFECT_CASE &c, std::ostream *out) { *out << c.name; }
+
+class EffectLevelTest : public ::testing::TestWithParam<EFFECT_CASE> {};
+
+TEST_P(EffectLevelTest, RotateSoundPeaksAsAlways)
+{
+    const EFFECT_CASE &c = GetParam();
+    GAME *game = prepare_game();
+    ASSERT_TRUE(write_run_file(game, "config.cfg",
+                               make_settings_file({{CONFIG_VOICES, c.voices}, {CONFIG_SFX_VOLUME, 255},
+                                                   {CONFIG_MUSIC_VOLUME, 255}})));
+    bool mp3 = std::string(c.song).find(".mp3") != std::string::npos;
+    double start = start_game_with_song(game, [&](const std::string &path) {
+        if (mp3)
+            return make_tone_mp3(path, 20, 44100, 2, "sine 440 vol 0");
+        LEVEL_SONG song = {std::string(c.song).find(".mod") != std::string::npos ? LEVEL_MOD : LEVEL_S3M,
+                           c.channels, c.channels, 0};
+        write_file(path, make_level_song(song));
+        return true;
+    }, c.song);
+    ASSERT_GE(start, 0) << game->output;
+    std::vector<double> peaks;
+    for (int i = 0; i < 3; i++) {
+        sleep_ms(700);
+        double before = audio_seconds(read_audio_capture(game));
+        press_key(game, "s");
+        ASSERT_TRUE(wait_for_audio(game, before + 0.6, 20000));
+        AUDIO sound = read_audio_capture(game);
+        double peak = 0;
+        for (size_t k = (size_t)(before * AUDIO_RATE); k < sound.left.size(); k++)
+            peak = std::max(peak, (double)std::max(fabs(sound.left[k]), fabs(sound.right[k])));
+        peaks.push_back(peak);
+    }
+    for (double peak : peaks) {
+        printf("%s: rotate sound peaks at %.0f\n", c.name, peak * 32768);
+        EXPECT_NEAR(peak, ROTATE_PEAK, ROTATE_PEAK * 0.02);
+    }
+    stop_game(game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, EffectLevelTest, ::testing::Values(
+    EFFECT_CASE{ "FourTrackMod", "quiet.mod", 4, 64 },
+    EFFECT_CASE{ "FourTrackModEightVoices", "quiet.mod", 4, 8 },
+    EFFECT_CASE{ "EightTrackS3m", "quiet.s3m", 8, 64 },
+    EFFECT_CASE{ "EightTrackS3mEightVoices", "quiet.s3m", 8, 8 },
+    EFFECT_CASE{ "Mp3", "quiet.mp3", 0, 64 },
+    EFFECT_CASE{ "Mp3EightVoices", "quiet.mp3", 0, 8 }),
+    [](const ::testing::TestParamInfo<EFFECT_CASE> &info) { return std::string(info.param.name); });
 
 }  // namespace

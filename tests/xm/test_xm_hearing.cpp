@@ -26,13 +26,6 @@ XM_SAMPLE_RECIPE make_sine_sample(bool sixteen_bit)
     return sample;
 }
 
-// The rate a voice set to hz plays at: the mixer's step of 1/256 frame,
-// rounded down.
-double mixer_rate(double hz)
-{
-    return floor(hz * 256 / AUDIO_RATE) / 256 * AUDIO_RATE;
-}
-
 // Instrument 1 (8-bit) plays C-4 on row 0; instrument 2 (16-bit, one octave
 // up by its relative note) plays C-4 on row 16; a key off on row 24 silences
 // it (its volume envelope is off); the song ends after row 31. Channel 1
@@ -71,11 +64,10 @@ std::string build_tone_xm(int flags)
 }
 
 // Linear and Amiga periods both ask for C-4 at the sample's own rate, 8363
-// Hz, and an octave up at twice that. Allegro's mixer steps through a sample
-// in 1/256 of a frame, rounded down, so 8363 Hz sounds as 8268.75 Hz (the
-// 32-frame cycle at 258.40 Hz, 20 cents flat, not 261.34 Hz) and 16726 Hz as
-// 16710.2 Hz: the heard tone is held to the rounded rate, the note to 2 % of
-// the rate asked for.
+// Hz (the 32-frame cycle at 261.34 Hz), and an octave up at twice that. The
+// mixer steps through a sample in 1/256 of a frame, rounded down, which
+// played them at 258.40 Hz (20 cents flat) and 522.19 Hz; the copies at
+// several times the rate play both within a cent.
 TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
 {
     for (int flags : {1, 0}) {
@@ -94,12 +86,12 @@ TEST(HearingAnXm, NotesPlayAtTheirPitchAndTheKeyOffEndsTheSound)
         // test_xm_instruments.cpp.
         EXPECT_NEAR(end - start, 2.88, 0.25);
         EXPECT_NEAR(estimate_pitch(audio, start + 0.3, 1.0), 8363.0 / CYCLE, 8363.0 / CYCLE * 0.02);
-        EXPECT_NEAR(measure_frequency_by_parts(audio, start + 0.3, 1.0), mixer_rate(8363) / CYCLE, 0.3);
+        EXPECT_NEAR(cents_between(measure_frequency_by_parts(audio, start + 0.3, 1.0), 8363.0 / CYCLE), 0.0, 1.0);
         // Row 16 (1.92 s): the 16-bit sample one octave up.
         EXPECT_NEAR(estimate_pitch(audio, start + 2.1, 0.6), 2 * 8363.0 / CYCLE, 2 * 8363.0 / CYCLE * 0.02);
-        // By parts: 523.04 Hz was measured over the whole window once, with two
-        // suites running at once.
-        EXPECT_NEAR(measure_frequency_by_parts(audio, start + 2.1, 0.6), mixer_rate(2 * 8363) / CYCLE, 0.5);
+        // By parts: a whole window's measure once strayed by 1.6 cents with
+        // two suites running at once.
+        EXPECT_NEAR(cents_between(measure_frequency_by_parts(audio, start + 2.1, 0.6), 2 * 8363.0 / CYCLE), 0.0, 1.0);
         // The sample's centre pan sounds on both sides.
         EXPECT_GT(audio_rms(audio, start + 0.3, 1.0, 1), 0.3 * audio_rms(audio, start + 0.3, 1.0, 0));
     }
