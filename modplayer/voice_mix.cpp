@@ -143,16 +143,51 @@ static long long measure_copy_bytes(const KAPLO *m, int i, int k)
     return m->samples[i].len > 0 ? (long long)m->samples[i].len * k * 2 : 0;
 }
 
+// The module's sample data in bytes, each block counted once however many
+// samples play it (a loader lets samples that start at one place of the
+// file share their data).
+static long long measure_sample_data_bytes(const KAPLO *m)
+{
+    long long bytes = 0;
+    for (int i = 0; i < m->sample_count; i++) {
+        const SAMPLE &s = m->samples[i];
+        int counted = 0;
+        unsigned long longest = s.len;
+        for (int j = 0; j < m->sample_count && !counted; j++)
+            if (j != i && m->samples[j].data == s.data && s.data) {
+                counted = j < i;
+                if (m->samples[j].len > longest)
+                    longest = m->samples[j].len;
+            }
+        if (!counted)
+            bytes += (long long)longest * (s.bits == 16 ? 2 : 1);
+    }
+    return bytes;
+}
+
+// The first sample that plays the same frames the same way as sample i
+// (its own index when none does): the two can share one copy.
+static int find_copy_twin(const KAPLO *m, int i)
+{
+    const SAMPLE &s = m->samples[i];
+    for (int j = 0; j < i; j++) {
+        const SAMPLE &t = m->samples[j];
+        if (t.data == s.data && s.data && t.len == s.len && t.bits == s.bits && t.stereo == s.stereo &&
+            t.loop_start == s.loop_start && t.loop_end == s.loop_end &&
+            (m->sample_info[j].loop_type & 3) == (m->sample_info[i].loop_type & 3))
+            return j;
+    }
+    return i;
+}
+
 // Halves the K of the largest copies until the copies fit the budget; a
 // copy that cannot fit even at K 1 is dropped (k 0).
 static void fit_copy_factors(const KAPLO *m, int *k)
 {
-    long long data_bytes = 0, bytes = 0;
-    for (int i = 0; i < m->sample_count; i++) {
-        data_bytes += (long long)m->samples[i].len * (m->samples[i].bits == 16 ? 2 : 1);
+    long long bytes = 0;
+    for (int i = 0; i < m->sample_count; i++)
         bytes += measure_copy_bytes(m, i, k[i]);
-    }
-    long long budget = data_bytes * MIX_BYTES_PER_DATA_BYTE;
+    long long budget = measure_sample_data_bytes(m) * MIX_BYTES_PER_DATA_BYTE;
     if (budget > MIX_BYTES_LIMIT)
         budget = MIX_BYTES_LIMIT;
     while (bytes > budget) {
@@ -176,25 +211,40 @@ void prepare_module_mix(KAPLO *module)
     MODULE_MIX *mix = (MODULE_MIX *)alloc_zeroed(sizeof(MODULE_MIX));
     SAMPLE_COPY *copies = (SAMPLE_COPY *)alloc_zeroed((int)(count * sizeof(SAMPLE_COPY)));
     int *k = (int *)alloc_zeroed((int)(count * sizeof(int)));
-    if (!mix || !copies || !k || survey_song(module, &mix->survey) < 0) {
+    int *twin = (int *)alloc_zeroed((int)(count * sizeof(int)));
+    if (!mix || !copies || !k || !twin || survey_song(module, &mix->survey) < 0) {
         if (mix)
             free_song_survey(&mix->survey);
         free(mix);
         free(copies);
         free(k);
+        free(twin);
         module->mix = &no_mix;
         return;
     }
     mix->sample_count = count;
     mix->copies = copies;
     module->mix = mix;
+    // Twins share the copy of the first of them, at the K the highest note
+    // of any of them allows; only the first counts against the budget.
     for (int i = 0; i < count; i++) {
         copies[i].k = 1;
+        twin[i] = find_copy_twin(module, i);
         k[i] = choose_copy_factor(i < mix->survey.sample_count ? mix->survey.samples[i].top_frequency : 0);
+        if (twin[i] != i) {
+            if (k[i] < k[twin[i]])
+                k[twin[i]] = k[i];
+            k[i] = 0;
+        }
     }
     fit_copy_factors(module, k);
     mix->gain = pick_song_gain(module);
     for (int i = 0; i < count; i++) {
+        if (twin[i] != i) {
+            copies[i] = copies[twin[i]];
+            copies[i].shared = copies[i].sample.data ? -1 : 0;
+            continue;
+        }
         if (k[i] == 0)
             continue;
         build_sample_copy(&copies[i], &module->samples[i], module->sample_info[i].loop_type, k[i], mix->gain);
@@ -202,6 +252,7 @@ void prepare_module_mix(KAPLO *module)
             mix->bytes += (long long)copies[i].sample.len * 2;
     }
     free(k);
+    free(twin);
 }
 
 void free_module_mix(KAPLO *module)
@@ -211,7 +262,8 @@ void free_module_mix(KAPLO *module)
     if (!mix || mix == &no_mix)
         return;
     for (int i = 0; i < mix->sample_count; i++)
-        free(mix->copies[i].sample.data);
+        if (!mix->copies[i].shared)
+            free(mix->copies[i].sample.data);
     free(mix->copies);
     free_song_survey(&mix->survey);
     free(mix);

@@ -36,6 +36,7 @@ const long long MIX_BYTES_LIMIT = 64LL * 1024 * 1024;
 struct SAMPLE_COPY {
     SAMPLE sample;   // 16-bit frames, len and loop points k times the original's; data null = no copy
     int32_t k;       // 1, 2, 4, 8 or 16
+    int32_t shared;  // -1: the frames are an earlier sample's copy, which owns them
 };
 
 // Everything the mixer side holds for one module, built once before it first plays.

@@ -57,7 +57,8 @@ long long measure_peak_at_main_menu(const BYTES *song)
 
 // Broke: each instrument loaded the block whole, and the game reached 1.95 GB
 // at the main menu. Now it stays within a small multiple of the file's size
-// above what it takes with its own menu song.
+// above what it takes with its own menu song, besides the mixer's copy of
+// the block, which the player holds to 64 MB for any module.
 TEST(HostileSongE2E, InstrumentsOnOneBlockTakeAboutTheFilesSize)
 {
     BYTES song = build_s3m_on_one_block(255, 8000000);
@@ -67,7 +68,8 @@ TEST(HostileSongE2E, InstrumentsOnOneBlockTakeAboutTheFilesSize)
     ASSERT_GT(hostile, 0);
     RecordProperty("shipped_peak", std::to_string(shipped));
     RecordProperty("hostile_peak", std::to_string(hostile));
-    EXPECT_LT(hostile - shipped, 3LL * (long long)song.size())
+    const long long MIXER_COPIES_LIMIT = 64LL * 1024 * 1024;
+    EXPECT_LT(hostile - shipped, 3LL * (long long)song.size() + MIXER_COPIES_LIMIT)
         << "peak " << hostile << " bytes against " << shipped << " with the shipped song";
 }
 

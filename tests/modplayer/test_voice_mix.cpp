@@ -202,6 +202,29 @@ TEST_F(VoiceMix, CopiesKeepToTheMemoryBudget)
     EXPECT_EQ(m->mix->copies[2].k, 16);
 }
 
+// Samples that play one block of the file (a loader shares it between
+// them) count it once against the budget, and those that play it alike
+// share one copy: 255 instruments on one 8 MB block once took 255 copies.
+TEST_F(VoiceMix, SamplesOnOneBlockShareTheirCopy)
+{
+    m = make_test_module(1, 1, 1, 4, 1);
+    const unsigned long length = 3000000;
+    void *block = alloc_zeroed((int)length);
+    for (int i = 0; i < 4; i++) {
+        free(m->samples[i].data);
+        m->samples[i].data = block;
+        m->samples[i].len = m->samples[i].loop_end = i == 3 ? length / 2 : length;
+    }
+    prepare_module_mix(m);
+    ASSERT_NE(m->mix->copies[0].sample.data, nullptr);
+    EXPECT_EQ(m->mix->copies[1].sample.data, m->mix->copies[0].sample.data);
+    EXPECT_EQ(m->mix->copies[2].sample.data, m->mix->copies[0].sample.data);
+    EXPECT_NE(m->mix->copies[3].sample.data, m->mix->copies[0].sample.data) << "a shorter sample has its own copy";
+    EXPECT_LE(m->mix->bytes, 32LL * (long long)length);
+    EXPECT_EQ(m->mix->bytes, (long long)m->mix->copies[0].sample.len * 2 + (long long)m->mix->copies[3].sample.len * 2);
+    // Freeing the module frees the block and each copy once.
+}
+
 // The survey ends on a song that jumps back to its start for ever, plays
 // a pattern loop's repeats, and leaves a song that is playing as it was.
 TEST_F(VoiceMix, SurveyEndsOnEndlessSongsAndLeavesThePlayingSongAlone)
