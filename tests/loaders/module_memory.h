@@ -3,6 +3,7 @@
 #define ZELTO_TESTS_MODULE_MEMORY_H
 
 #include "kaplo.h"
+#include "loaders.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -61,7 +62,9 @@ inline bool reset_peak_resident_size()
 
 // How far above its resident size at the start a child process's peak
 // resident size rises while it loads path through the dispatcher and frees
-// the module: the memory the load really touches. -1 when it cannot be
+// the module: the memory the loader really touches. The mixer's copies,
+// which load_music_module adds, keep to a budget of their own and are left
+// out. -1 when it cannot be
 // measured; -2 when the load gave no module.
 inline long long measure_load_peak_growth(const char *path)
 {
@@ -82,7 +85,7 @@ inline long long measure_load_peak_growth(const char *path)
         mallopt(M_MMAP_THRESHOLD, 64 * 1024);
         malloc_trim(0);
         long long before = reset_peak_resident_size() ? read_status_bytes("VmRSS:") : -1;
-        KAPLO *m = before < 0 ? nullptr : load_music_module(path);
+        KAPLO *m = before < 0 ? nullptr : read_music_module(path);
         long long peak = read_status_bytes("VmHWM:");
         long long growth = before < 0 || peak < 0 ? -1 : (m ? peak - before : -2);
         free_music_module(m);
