@@ -12,6 +12,7 @@
 #include "playloop.h"
 #include "settings.h"
 #include "common.h"
+#include "screen_curtain.h"
 #include "tick_wait.h"
 
 STAR stars[STAR_COUNT];
@@ -291,14 +292,21 @@ void show_end_credits(void)
     play_music_file(credits_song, 0);
 
     set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) < 0)
+    // The X11 driver shows the new mode's window in a solid colour of its own
+    // (another on each run) before the first picture; a black curtain hides
+    // the switch until colour 0 is black and the screen cleared.
+    cover_screen_with_curtain();
+    if (set_gfx_mode(GFX_AUTODETECT, 640, 480, 0, 0) < 0) {
+        remove_screen_curtain();
         return;
+    }
     // The new mode is on the screen before the credits set their palette:
     // colour 0 black and the screen cleared at once, whatever the mode left
     // in them.
     RGB black = {0, 0, 0, 0};
     set_color(0, &black);
     clear_bitmap(screen);
+    remove_screen_curtain();
 
     destroy_bitmap(background_picture);
     destroy_bitmap(scratch_buffer);

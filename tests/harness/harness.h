@@ -289,6 +289,9 @@ bool keycode_up(GAME *game, int keycode);
 // Waits until the program has a window mapped on the display (its graphics
 // mode is up); false after timeout_ms.
 bool wait_for_window(GAME *game, int timeout_ms);
+// How many top-level windows on the display are mapped (0 when it cannot be
+// opened).
+int count_mapped_windows(GAME *game);
 // The root window (with Xvfb at 640x480 that is the game screen); an empty
 // IMAGE (width 0) when import fails.
 IMAGE take_screenshot(GAME *game);

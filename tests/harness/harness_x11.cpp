@@ -62,27 +62,32 @@ bool keycode_up(GAME *game, int keycode)
     return key_up(game, std::to_string(keycode));
 }
 
-// True when a top-level window on the display is mapped: Allegro maps its
-// window (a nameless one in fullscreen mode) only when a graphics mode is set.
-static bool has_mapped_window(GAME *game)
+int count_mapped_windows(GAME *game)
 {
     Display *display = XOpenDisplay(game->display.c_str());
     if (!display)
-        return false;
+        return 0;
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
-    bool mapped = false;
+    int mapped = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !mapped; i++) {
+        for (unsigned int i = 0; i < count; i++) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-                mapped = true;
+                mapped++;
         }
         if (children)
             XFree(children);
     }
     XCloseDisplay(display);
     return mapped;
+}
+
+// Allegro maps its window (a nameless one in fullscreen mode) only when a
+// graphics mode is set.
+static bool has_mapped_window(GAME *game)
+{
+    return count_mapped_windows(game) > 0;
 }
 
 bool wait_for_window(GAME *game, int timeout_ms)

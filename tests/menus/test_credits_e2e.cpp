@@ -50,11 +50,6 @@ bool is_solid_colour(const FRAME_NOTE &note)
     return note.solid && note.lit > 0;
 }
 
-bool same_colour(const FRAME_NOTE &a, const FRAME_NOTE &b)
-{
-    return a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b;
-}
-
 // The starfield: grey streaks on black, most of the screen black.
 bool is_starfield(const FRAME_NOTE &note)
 {
@@ -70,11 +65,11 @@ bool look_until_starfield(const IMAGE &shot, long long at_ms, void *context)
     return is_starfield(watch->notes.back()) || (watch->switched_ms && at_ms - watch->switched_ms > FIRST_FRAME_MS);
 }
 
-std::string describe(const WATCH &watch, size_t from)
+std::string describe(const WATCH &watch, size_t from, size_t to)
 {
     std::string text;
     char line[120];
-    for (size_t i = from; i < watch.notes.size(); i++) {
+    for (size_t i = from; i < to && i < watch.notes.size(); i++) {
         const FRAME_NOTE &n = watch.notes[i];
         snprintf(line, sizeof line, "%6lld ms: %s %d,%d,%d, %ld lit%s\n", n.at_ms - watch.start_ms,
                  n.solid ? "solid" : "mixed", n.colour.r, n.colour.g, n.colour.b, n.lit, n.grey ? ", grey" : "");
@@ -83,15 +78,15 @@ std::string describe(const WATCH &watch, size_t from)
     return text;
 }
 
-// While it sets an 8-bit mode, Allegro's X11 fullscreen driver shows a
-// solid colour of its own (another on each run) for some milliseconds,
-// also in a bare program that clears the screen and makes colour 0 black
-// at once after the call, or that sets the mode straight from text mode;
-// the frames before it are the menus'. Apart from that one colour,
-// everything the credits show is black or grey: colour 0 black and the
-// screen cleared before the first frame, the starfield in the credits'
+// While it sets an 8-bit mode, Allegro's X11 fullscreen driver shows a new
+// window in a solid colour of its own (another on each run) for some
+// milliseconds; the game keeps it under a black curtain. So from the
+// confirmed quit to the starfield no frame is one solid colour but black:
+// first the menus' pictures, then, from the first black-or-grey frame on
+// (the menus' window gone), black or grey frames only: colour 0 black and
+// the screen cleared before the first frame, the starfield in the credits'
 // palette after it.
-TEST(CreditsStart, AfterTheModeSwitchEveryFrameIsBlackOrTheStarfield)
+TEST(CreditsStart, FromTheQuitToTheStarfieldNoFrameIsASolidColour)
 {
     GAME_OPTIONS options;
     options.sound = SOUND_DISCARD;
@@ -106,31 +101,22 @@ TEST(CreditsStart, AfterTheModeSwitchEveryFrameIsBlackOrTheStarfield)
     watch_screen(game, 30000, look_until_starfield, &watch);
     ASSERT_FALSE(watch.notes.empty());
     ASSERT_TRUE(is_starfield(watch.notes.back())) << "no starfield; the last frames:\n"
-                                                  << describe(watch, watch.notes.size() - std::min<size_t>(5, watch.notes.size()));
+                                                  << describe(watch, watch.notes.size() - std::min<size_t>(5, watch.notes.size()), watch.notes.size());
 
-    // From the first black-or-grey frame (the menus' window gone) on: the
-    // driver's one run of solid frames, and black or grey frames only.
-    size_t first = 0;
-    while (first < watch.notes.size() && !watch.notes[first].grey)
-        first++;
-    size_t burst_start = watch.notes.size(), burst_end = watch.notes.size();
-    for (size_t i = first; i < watch.notes.size(); i++) {
+    size_t first = watch.notes.size();
+    std::string wrong;
+    for (size_t i = 0; i < watch.notes.size(); i++) {
         const FRAME_NOTE &n = watch.notes[i];
-        const bool in_burst = is_solid_colour(n) && (burst_start == watch.notes.size() ||
-                                                     (burst_end == i && same_colour(n, watch.notes[burst_start])));
-        if (in_burst) {
-            if (burst_start == watch.notes.size())
-                burst_start = i;
-            burst_end = i + 1;
-            continue;
-        }
-        EXPECT_TRUE(n.grey && !is_solid_colour(n)) << "at " << n.at_ms - watch.start_ms << " ms the screen shows "
-                                                   << n.colour.r << "," << n.colour.g << "," << n.colour.b;
+        if (n.grey && first == watch.notes.size())
+            first = i;
+        if (is_solid_colour(n) || (i >= first && !n.grey))
+            wrong += describe(watch, i, i + 1);
     }
-    printf("%zu frames in %lld ms; the driver's solid colour showed for %lld ms:\n%s", watch.notes.size(),
-           watch.notes.back().at_ms - watch.start_ms,
-           burst_start < burst_end ? watch.notes[burst_end - 1].at_ms - watch.notes[burst_start].at_ms : 0LL,
-           describe(watch, first).c_str());
+    EXPECT_EQ(wrong, "") << "frames that are one colour, or neither black nor grey after the switch";
+    // The curtain is gone: the credits' window is the only one.
+    EXPECT_EQ(count_mapped_windows(game), 1);
+    printf("%zu frames in %lld ms, the switch at %lld ms\n", watch.notes.size(),
+           watch.notes.back().at_ms - watch.start_ms, watch.switched_ms - watch.start_ms);
     EXPECT_EQ(leave_credits(game), 0) << game->output;
     stop_game(game);
 }
