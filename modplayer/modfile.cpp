@@ -32,6 +32,14 @@ void *alloc_empty_sample_data(void)
     return data;
 }
 
+int find_data_holder(const SAMPLE *samples, int i)
+{
+    int j = 0;
+    while (j < i && samples[j].data != samples[i].data)
+        j++;
+    return j;
+}
+
 void write_module_error(const char *format, ...)
 {
     va_list args;

@@ -12,6 +12,10 @@ void *alloc_zeroed(int n);
 // silence (0x80), or null when memory is short. Released with free().
 void *alloc_empty_sample_data(void);
 
+// The first of samples[0..i] that holds sample i's data block: samples that
+// play one block of the file share it (i itself when none before does).
+int find_data_holder(const SAMPLE *samples, int i);
+
 // printf-style write into module_error_text, cut to 79 characters.
 void write_module_error(const char *format, ...)
 #if defined(__GNUC__)

@@ -227,14 +227,9 @@ static void release_module_voices(const KAPLO *module)
 // file (S3M instruments pointing at the same data) hold the same pointer.
 static void free_sample_data(SAMPLE *samples, int count)
 {
-    for (int i = 0; i < count; i++) {
-        void *data = samples[i].data;
-        int j = 0;
-        while (j < i && samples[j].data != data)
-            j++;
-        if (j == i)
-            free(data);
-    }
+    for (int i = 0; i < count; i++)
+        if (find_data_holder(samples, i) == i)
+            free(samples[i].data);
 }
 
 void free_music_module(KAPLO *module)

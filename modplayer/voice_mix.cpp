@@ -151,16 +151,13 @@ static long long measure_sample_data_bytes(const KAPLO *m)
     long long bytes = 0;
     for (int i = 0; i < m->sample_count; i++) {
         const SAMPLE &s = m->samples[i];
-        int counted = 0;
+        if (s.data && find_data_holder(m->samples, i) != i)
+            continue;
         unsigned long longest = s.len;
-        for (int j = 0; j < m->sample_count && !counted; j++)
-            if (j != i && m->samples[j].data == s.data && s.data) {
-                counted = j < i;
-                if (m->samples[j].len > longest)
-                    longest = m->samples[j].len;
-            }
-        if (!counted)
-            bytes += (long long)longest * (s.bits == 16 ? 2 : 1);
+        for (int j = i + 1; s.data && j < m->sample_count; j++)
+            if (m->samples[j].data == s.data && m->samples[j].len > longest)
+                longest = m->samples[j].len;
+        bytes += (long long)longest * (s.bits == 16 ? 2 : 1);
     }
     return bytes;
 }

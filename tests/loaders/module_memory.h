@@ -4,6 +4,8 @@
 
 #include "kaplo.h"
 #include "loaders.h"
+#include "modfile.h"
+#include "process_status.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -20,33 +22,13 @@ struct MODULE_MEMORY {
 inline MODULE_MEMORY measure_module_memory(const KAPLO *m)
 {
     MODULE_MEMORY held = {0, 0};
-    for (int i = 0; m->samples && i < m->sample_count; i++) {
-        int j = 0;
-        while (j < i && m->samples[j].data != m->samples[i].data)
-            j++;
-        if (j == i && m->samples[i].data)
+    for (int i = 0; m->samples && i < m->sample_count; i++)
+        if (find_data_holder(m->samples, i) == i && m->samples[i].data)
             held.sample_data += (long long)malloc_usable_size(m->samples[i].data);
-    }
     for (int p = 0; m->patterns && p < m->pattern_count; p++)
         if (m->patterns[p].notes)
             held.pattern_cells += (long long)malloc_usable_size(m->patterns[p].notes);
     return held;
-}
-
-// A field of /proc/self/status ("VmRSS:", "VmHWM:") in bytes, or -1.
-inline long long read_status_bytes(const char *field)
-{
-    FILE *f = fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long long kilobytes = -1;
-    size_t n = strlen(field);
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, field, n) == 0 && sscanf(line + n, "%lld", &kilobytes) == 1)
-            break;
-    fclose(f);
-    return kilobytes < 0 ? -1 : kilobytes * 1024;
 }
 
 // Sets the process's peak resident size back to what it holds now, so that
@@ -64,8 +46,7 @@ inline bool reset_peak_resident_size()
 // resident size rises while it loads path through the dispatcher and frees
 // the module: the memory the loader really touches. The mixer's copies,
 // which load_music_module adds, keep to a budget of their own and are left
-// out. -1 when it cannot be
-// measured; -2 when the load gave no module.
+// out. -1 when it cannot be measured; -2 when the load gave no module.
 inline long long measure_load_peak_growth(const char *path)
 {
     int pipe_ends[2];

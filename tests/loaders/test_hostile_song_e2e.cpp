@@ -1,9 +1,8 @@
 // The real game with a hostile menu song: an S3M whose 255 instruments all play one 8 MB block takes about its own size.
 #include "harness.h"
+#include "process_status.h"
 #include "s3m_builder.h"
 
-#include <cstdio>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -12,16 +11,7 @@ namespace {
 // The game's peak resident size in bytes (VmHWM), or -1.
 long long read_peak_resident(pid_t pid)
 {
-    FILE *f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long long kilobytes = -1;
-    while (fgets(line, sizeof line, f))
-        if (strncmp(line, "VmHWM:", 6) == 0 && sscanf(line + 6, "%lld", &kilobytes) == 1)
-            break;
-    fclose(f);
-    return kilobytes < 0 ? -1 : kilobytes * 1024;
+    return read_status_bytes("VmHWM:", ("/proc/" + std::to_string(pid) + "/status").c_str());
 }
 
 // The game's peak resident size once its main menu is up and the menu song
